@@ -1,0 +1,21 @@
+#pragma once
+// Working copies of the coin balance and the star total, and the four operations
+// that load them from and store them in the persistent store. Callers change
+// `coin` directly and then call UpCoin(); nothing else writes "COIN" from `coin`.
+namespace brunthe {
+
+class CoinManager {
+public:
+    static inline int coin = 0;       // the coin balance in memory
+    static inline int totalStar = 0;  // total of stars over all modes
+
+    static void GetCoin();        // coin = stored "COIN" (0 when absent)
+    static void UpCoin();         // stores coin under "COIN" and saves the store
+    static void GetToltalStar();  // totalStar = stored "TOTALSTAR" (0 when absent)
+    static void UpTotalStar();    // stores totalStar under "TOTALSTAR" and saves the store
+
+    // Back to the values of a fresh process (tests only).
+    static void resetDefaults();
+};
+
+}  // namespace brunthe
