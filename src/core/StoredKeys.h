@@ -1,0 +1,83 @@
+#pragma once
+// Every key of the persistent store: the fixed keys with their type and
+// first-run value, and the builders of the keys made from mode keys and level
+// numbers. Game code names keys through this file only.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Store.h"
+#include "Time.h"
+
+namespace brunthe {
+
+namespace keys {
+inline constexpr const char* FirstTimePlayGame = "FirstTimePlayGame";
+inline constexpr const char* ToLevel = "ToLevel";
+inline constexpr const char* COIN = "COIN";
+inline constexpr const char* TOTALSTAR = "TOTALSTAR";
+inline constexpr const char* MUSIC = "MUSIC";
+inline constexpr const char* SOUND = "SOUND";
+inline constexpr const char* VIBRATION = "VIBRATION";
+inline constexpr const char* GAMESPEED = "GAMESPEED";  // float
+inline constexpr const char* JOY_LEFT = "JOY_LEFT";
+inline constexpr const char* NEVERSHOWAGAIN = "NEVERSHOWAGAIN";
+inline constexpr const char* BOOSTER_HEALTH = "BOOSTER_HEALTH";
+inline constexpr const char* BOOSTER_STRENGH = "BOOSTER_STRENGH";  // spelled so in every store
+inline constexpr const char* BOOSTER_KILL = "BOOSTER_KILL";
+inline constexpr const char* DAYLATE = "DAYLATE";
+inline constexpr const char* MONTHLATE = "MONTHLATE";
+inline constexpr const char* DAYCOUNT = "DAYCOUNT";
+inline constexpr const char* WATCHADNUM = "WATCHADNUM";
+inline constexpr const char* WATCHVIDEO = "WATCHVIDEO";
+inline constexpr const char* COUNTVIDEO = "COUNTVIDEO";
+inline constexpr const char* MODE_CONTINUE = "MODE_CONTINUE";  // text
+inline constexpr const char* LEVEL_CONTINUE = "LEVEL_CONTINUE";
+inline constexpr const char* BESTKILL = "BESTKILL";
+inline constexpr const char* Classic1 = "Classic1";
+inline constexpr const char* Classicunlocked = "Classicunlocked";
+
+// The mode open from the first run.
+inline constexpr const char* FirstModeKey = "Classic";
+}  // namespace keys
+
+enum class KeyKind { Int, Float, Text };
+
+// How a key's first-run value is made.
+enum class FirstRun {
+    NotWritten,  // the first run leaves it absent (reads 0 / 0.0 / "")
+    Fixed,       // `value`
+    Coins,       // 100, or 99999 with the showcase switch
+    DayOfMonth,  // local date's day at first run
+    Month,       // local date's month at first run
+};
+
+struct StoredKey {
+    const char* name;
+    KeyKind kind;
+    FirstRun firstRun;
+    double value;  // the Fixed value (ints and floats)
+};
+
+// All fixed keys, in the order of the key table.
+const std::vector<StoredKey>& storedKeyTable();
+// The entry of a fixed key, or nullptr.
+const StoredKey* findStoredKey(std::string_view name);
+// The value the first run writes for `k` (only for keys that are written).
+Store::Value firstRunValue(const StoredKey& k, bool isSucai, LocalDate today);
+
+inline constexpr int kSucaiCoins = 99999;
+inline constexpr int kFirstRunCoins = 100;
+
+// ---- keys built at run time (plain concatenation, decimal level numbers)
+std::string levelKey(const std::string& modeKey, int level);           // "Classic1"
+std::string modeUnlockedKey(const std::string& modeKey);               // "Classicunlocked"
+// mission 'A', 'B' or 'C': "Classic1MissionA"
+std::string missionKey(const std::string& modeKey, int level, char mission);
+// The daily panel's day texts are the keys themselves.
+std::string dailyDayKey(const std::string& dayText);
+
+// A flag is on exactly when its stored int is 1.
+bool flagOn(const std::string& key);
+
+}  // namespace brunthe
