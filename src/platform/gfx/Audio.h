@@ -1,0 +1,81 @@
+#pragma once
+// Sound sources and clips reached by name.
+//
+// Clips: the built-in ones are synthesised at first use: "punch", "hit",
+// "dame", "death", "coin", "beep", "go", "click", and the music loops
+// "music_title", "music_fight", "music_calm"; files content/sounds/<name>.wav
+// (or .ogg) are loaded when asked for. Playback state (is-playing, pause) is
+// kept on the real-time clock by the sources themselves, so it is the same with
+// a sound device, with the silent headless device and in tests.
+#include <string>
+#include <vector>
+
+#include "Object.h"
+
+namespace brunthe {
+
+class AudioClips {
+public:
+    static bool has(const std::string& name);
+    // Length in seconds; 0 for an unknown clip.
+    static float length(const std::string& name);
+    // Registers (or replaces) a clip from mono samples in -1..1.
+    static void addPcm(const std::string& name, std::vector<float> samples, int sampleRate = 44100);
+    static std::vector<std::string> names();
+};
+
+class AudioSource : public Component {
+    BRUNTHE_COMPONENT(AudioSource)
+public:
+    std::string clip;
+    float volume = 1;  // 0..1
+    bool loop = false;
+    bool mute = false;  // plays on silently
+    bool playOnAwake = false;
+
+    void fields(FieldVisitor& f) override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    // Plays `clip` from the start (restarts when playing).
+    void play();
+    // Plays a clip once beside whatever plays, at volume x volumeScale; does not
+    // change `clip` and is not stopped by a later play().
+    void playOneShot(const std::string& clipName, float volumeScale = 1);
+    void stop();  // also ends the one-shots
+    void pause();
+    void unPause();
+    // The main clip is playing (not paused, not finished); looping clips play until stopped.
+    bool isPlaying() const;
+    bool isPaused() const { return paused_; }
+    // Seconds into the main clip.
+    float time() const;
+    // Volume actually sent to the device for this source (0 when muted).
+    float effectiveVolume() const;
+
+    // Pushes volume and mute changes to the device (update() does it each frame).
+    void update() override;
+
+private:
+    friend class AudioSystem;
+    double startedAt_ = 0;  // real time at which the playing clip was at 0
+    double pausedAt_ = 0;
+    bool playing_ = false;
+    bool paused_ = false;
+    int channel_ = -1;
+    unsigned channelTicket_ = 0;
+    std::vector<std::pair<int, unsigned>> oneShots_;
+};
+
+// Global audio switches.
+class AudioListener {
+public:
+    // Pauses every source (the game's pause during videos, a lost window focus).
+    static void setPaused(bool paused);
+    static bool paused();
+    static void setVolume(float v);
+    static float volume();
+};
+
+}  // namespace brunthe

@@ -1,0 +1,83 @@
+#pragma once
+// The drawing and input system on SDL2: the window (or an offscreen picture in
+// the headless runner), the event pump that feeds Input, the UI dispatch, and
+// the drawing of the world (sprites and particles by drawing order, through the
+// main camera) and then of the canvases.
+//
+// Window: resizable; F11 or Alt+Enter toggles fullscreen; while the window has
+// lost focus the game waits (no frames run, audio paused).
+// Headless: a software renderer on an offscreen picture of width x height,
+// byte-identical run after run. With the run flags "screenshots" (a folder)
+// and "every" (seconds of real time, default 0.5) it writes frame_NNNNNN.png
+// (NNNNNN = frame count) there; frames are drawn only when a picture is due.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+
+namespace brunthe {
+
+struct GfxOptions {
+    bool headless = false;
+    int width = 1280, height = 720;
+    std::string title = "Brunthe";
+};
+
+class GfxSystem : public EngineSystem {
+public:
+    explicit GfxSystem(GfxOptions options = {});
+    ~GfxSystem() override;
+
+    static GfxSystem* current();
+
+    void beginFrame() override;
+    void draw() override;
+    void endFrame() override;
+    void sceneLoading(const std::string& name, const nlohmann::json& doc) override;
+
+    bool quitRequested() const;
+    bool hasWindow() const;
+    // The window could not be opened and the system fell back to offscreen.
+    bool fellBack() const;
+    void setFullscreen(bool on);
+
+    // Draws the current scene now into the picture (also headless).
+    void render();
+    // The last rendered picture, RGBA8 0xRRGGBBAA rows top to bottom.
+    bool readPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
+    bool savePng(const std::string& path);
+    // Offscreen picture size (headless); sets Input::screenSize.
+    void resize(int width, int height);
+    int screenshotsWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Audio output on SDL_mixer; without a device (headless) sources keep their
+// state and nothing is heard.
+class AudioSystem : public EngineSystem {
+public:
+    explicit AudioSystem(bool headless);
+    ~AudioSystem() override;
+    void beginFrame() override;
+    bool hasDevice() const;
+
+    // Used by AudioSource.
+    static AudioSystem* current();
+    // Starts a clip on a free channel; returns the channel (-1 when silent)
+    // and a ticket that stays valid while the channel plays this start.
+    int start(const std::string& clip, float volume, bool loop, unsigned& ticket);
+    void setVolume(int channel, unsigned ticket, float volume);
+    void halt(int channel, unsigned ticket);
+    void pause(int channel, unsigned ticket, bool paused);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brunthe
