@@ -1,0 +1,148 @@
+#include "Files.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "Log.h"
+
+namespace fs = std::filesystem;
+
+namespace brunthe {
+
+namespace {
+
+std::string& dataOverride() {
+    static std::string s;
+    return s;
+}
+std::string& contentOverride() {
+    static std::string s;
+    return s;
+}
+
+std::string envOr(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string defaultDataFolder() {
+    // XDG says a relative value is invalid and must be ignored.
+    std::string xdg = envOr("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg.front() == '/') return (fs::path(xdg) / "brunthe").string();
+    std::string home = envOr("HOME");
+    if (!home.empty()) return (fs::path(home) / ".local" / "share" / "brunthe").string();
+    return (fs::current_path() / "brunthe-data").string();
+}
+
+bool isContentDir(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+std::string findContentFolder() {
+    std::string env = envOr("BRUNTHE_CONTENT");
+    if (!env.empty()) return env;
+
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path dir = exe.parent_path();
+        for (const fs::path& base : {dir, dir.parent_path()})
+            if (isContentDir(base / "content")) return (base / "content").string();
+    }
+    fs::path cwd = fs::current_path(ec);
+    if (!ec) {
+        for (fs::path p = cwd;; p = p.parent_path()) {
+            if (isContentDir(p / "content")) return (p / "content").string();
+            if (p == p.parent_path()) break;
+        }
+    }
+    Log::warning("content folder not found (set BRUNTHE_CONTENT); using ./content");
+    return "content";
+}
+
+}  // namespace
+
+const std::string& Files::dataFolder() {
+    static std::string fallback;
+    if (!dataOverride().empty()) return dataOverride();
+    if (fallback.empty()) fallback = defaultDataFolder();
+    return fallback;
+}
+
+void Files::setDataFolder(const std::string& dir) { dataOverride() = dir; }
+
+const std::string& Files::contentFolder() {
+    static std::string found;
+    if (!contentOverride().empty()) return contentOverride();
+    if (found.empty()) found = findContentFolder();
+    return found;
+}
+
+void Files::setContentFolder(const std::string& dir) { contentOverride() = dir; }
+
+bool Files::exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool Files::makeFolders(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) {
+        Log::error("cannot create folder " + path + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> Files::readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+bool Files::writeText(const std::string& path, const std::string& text) {
+    fs::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            Log::error("cannot write " + path);
+            return false;
+        }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            Log::error("cannot write " + path);
+            out.close();
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        Log::error("cannot replace " + path + ": " + ec.message());
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string Files::join(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return (fs::path(a) / b).string();
+}
+
+}  // namespace brunthe

@@ -1,0 +1,30 @@
+#pragma once
+// Whole-file access under the application's folders. The only place game code
+// reaches the file system through.
+#include <optional>
+#include <string>
+
+namespace brunthe {
+
+class Files {
+public:
+    // The persistent data folder: --data-dir, else $XDG_DATA_HOME/brunthe,
+    // else ~/.local/share/brunthe.
+    static const std::string& dataFolder();
+    static void setDataFolder(const std::string& dir);
+
+    // The content/ folder itself: BRUNTHE_CONTENT, else "content" beside the
+    // executable or in its parent folder, else in the working directory or one
+    // of its parents. setContentFolder overrides all of them.
+    static const std::string& contentFolder();
+    static void setContentFolder(const std::string& dir);
+
+    static bool exists(const std::string& path);
+    static bool makeFolders(const std::string& path);
+    static std::optional<std::string> readText(const std::string& path);
+    // Writes through a temporary file and a rename, so a reader never sees half a file.
+    static bool writeText(const std::string& path, const std::string& text);
+    static std::string join(const std::string& a, const std::string& b);
+};
+
+} // namespace brunthe

@@ -1,0 +1,514 @@
+#include "Store.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <system_error>
+
+#include "Events.h"
+#include "Files.h"
+#include "Log.h"
+
+// On disk: <data>/prefs.db, in WAL mode. A save is one transaction, so a process
+// killed at any point leaves the previous save or the new one.
+//
+// The last good copy: <data>/prefs.db.bak, refreshed through SQLite's online
+// backup after every open that passed the integrity check and after every
+// successful save. The backup writes into the copy inside a transaction of its
+// own (rollback journal), so a kill while copying leaves the previous copy,
+// which SQLite restores when the copy is next opened. When prefs.db turns out
+// damaged at open, it (and its -wal) is moved aside under a name that is never
+// reused, and the store is rebuilt from the copy, again through the backup API,
+// never by copying bytes (a byte copy would skip a pending rollback of the copy).
+
+namespace fs = std::filesystem;
+
+namespace brunthe {
+
+namespace {
+
+enum class OpenResult { Ok, Damaged, Failed };
+
+struct State {
+    bool open = false;
+    bool memoryOnly = false;  // no data folder: nothing goes to disk
+    std::string dir;
+    std::string path;
+    sqlite3* db = nullptr;
+    std::map<std::string, Store::Value> values;
+    std::set<std::string> dirty;    // written since the last save
+    std::set<std::string> deleted;  // deleted since the last save
+    bool clearAll = false;          // deleteAll() since the last save
+    bool warnedClosed = false;
+    Store::SaveHook hook;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+bool isDamageCode(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string errText(sqlite3* db, int rc) {
+    std::string s = sqlite3_errstr(rc);
+    if (db) {
+        const char* m = sqlite3_errmsg(db);
+        if (m && s != m) s += std::string(" (") + m + ")";
+    }
+    return s;
+}
+
+// Runs SQL without results; returns the SQLite code.
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void hook(Store::SaveStage stage) {
+    if (st().hook) st().hook(stage);
+}
+
+void closeDb(sqlite3*& db) {
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+// Integrity check; Damaged when the file is not a database or a page is bad.
+OpenResult checkIntegrity(sqlite3* db, std::string& why) {
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr);
+    if (rc != SQLITE_OK) {
+        why = errText(db, rc);
+        sqlite3_finalize(q);
+        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    bool ok = true;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        std::string line = t ? t : "";
+        if (line != "ok") {
+            ok = false;
+            if (why.empty()) why = line;
+        }
+    }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) {
+        why = errText(db, rc);
+        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    return ok ? OpenResult::Ok : OpenResult::Damaged;
+}
+
+// Opens a database file, checks it and makes sure the table exists.
+OpenResult openChecked(const std::string& file, sqlite3*& db, std::string& why, bool wal) {
+    db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        why = errText(db, rc);
+        closeDb(db);
+        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    // The first read of the header happens here: a file that is not a database fails now.
+    rc = exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
+    if (rc == SQLITE_OK) rc = exec(db, "PRAGMA synchronous=NORMAL");
+    if (rc != SQLITE_OK) {
+        why = errText(db, rc);
+        closeDb(db);
+        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    OpenResult r = checkIntegrity(db, why);
+    if (r != OpenResult::Ok) {
+        closeDb(db);
+        return r;
+    }
+    rc = exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)");
+    if (rc != SQLITE_OK) {
+        why = errText(db, rc);
+        closeDb(db);
+        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    return OpenResult::Ok;
+}
+
+// Reads every row. A table of another shape counts as damage.
+OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::string& why) {
+    out.clear();
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &q, nullptr);
+    if (rc != SQLITE_OK) {
+        why = errText(db, rc);
+        sqlite3_finalize(q);
+        return (isDamageCode(rc) || (rc & 0xff) == SQLITE_ERROR) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    int skipped = 0;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        auto* k = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+        if (!k || !kind) {
+            ++skipped;
+            continue;
+        }
+        std::string kindS = kind;
+        if (kindS == "int") {
+            sqlite3_int64 v = sqlite3_column_int64(q, 2);
+            if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
+            if (v < std::numeric_limits<int>::min()) v = std::numeric_limits<int>::min();
+            out[k] = static_cast<int>(v);
+        } else if (kindS == "float") {
+            out[k] = static_cast<float>(sqlite3_column_double(q, 2));
+        } else if (kindS == "text") {
+            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+            int n = sqlite3_column_bytes(q, 2);
+            out[k] = std::string(t ? t : "", t ? static_cast<size_t>(n) : 0);
+        } else {
+            ++skipped;
+        }
+    }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) {
+        why = errText(db, rc);
+        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    if (skipped) Log::warning("store: " + std::to_string(skipped) + " rows of an unknown kind ignored");
+    return OpenResult::Ok;
+}
+
+// Copies the whole database `from` into the file `toPath` (replacing its
+// content inside one transaction of the destination).
+bool backupInto(sqlite3* from, const std::string& toPath, bool withHook, std::string& why) {
+    sqlite3* to = nullptr;
+    int rc = sqlite3_open_v2(toPath.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) rc = exec(to, "PRAGMA synchronous=NORMAL");
+    if (rc != SQLITE_OK) {
+        why = errText(to, rc);
+        closeDb(to);
+        return false;
+    }
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b) {
+        why = errText(to, sqlite3_errcode(to));
+        closeDb(to);
+        return false;
+    }
+    if (withHook) {
+        rc = sqlite3_backup_step(b, 1);
+        if (rc == SQLITE_OK) hook(Store::SaveStage::BackupHalfWritten);
+    }
+    if (!withHook || rc == SQLITE_OK) rc = sqlite3_backup_step(b, -1);
+    int fin = sqlite3_backup_finish(b);
+    bool ok = (rc == SQLITE_DONE && fin == SQLITE_OK);
+    if (!ok) why = errText(to, rc == SQLITE_DONE ? fin : rc);
+    closeDb(to);
+    return ok;
+}
+
+std::string bakPath() { return st().path + ".bak"; }
+
+void refreshBackup(bool withHook) {
+    std::string why;
+    if (!backupInto(st().db, bakPath(), withHook, why))
+        Log::warning("store: could not refresh the last good copy " + bakPath() + ": " + why);
+}
+
+// A name next to `file` that does not exist yet: file.damaged-<UTC time>[-n].
+std::string asideName(const std::string& file) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = file + ".damaged-" + stamp;
+    std::string name = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(name, ec) || fs::exists(name + "-wal", ec); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+// Moves `from` to `to` without ever replacing an existing `to`.
+bool moveNoReplace(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);  // fails when `to` exists
+    if (!ec) {
+        fs::remove(from, ec);
+        return true;
+    }
+    if (fs::exists(to)) return false;
+    fs::rename(from, to, ec);  // file systems without hard links
+    return !ec;
+}
+
+// Moves a damaged database and its write-ahead log aside; returns the new name or "".
+std::string moveAside(const std::string& file) {
+    std::string target = asideName(file);
+    if (!moveNoReplace(file, target)) return "";
+    std::error_code ec;
+    // The log belongs to the damaged file: applied to a new file it would damage that too.
+    if (fs::exists(file + "-wal", ec)) moveNoReplace(file + "-wal", target + "-wal");
+    fs::remove(file + "-shm", ec);  // an index of the log, rebuilt on demand
+    return target;
+}
+
+// Rebuilds `file` from the last good copy. True when the copy was sound.
+bool restoreFromBackup(const std::string& file, const std::string& bak) {
+    std::error_code ec;
+    if (!fs::exists(bak, ec)) return false;
+    sqlite3* src = nullptr;
+    std::string why;
+    // Opening the copy also rolls back a copy that was cut off half way.
+    OpenResult r = openChecked(bak, src, why, false);
+    if (r != OpenResult::Ok) {
+        Log::error("store: the last good copy " + bak + " is unusable too (" + why + ")");
+        if (r == OpenResult::Damaged) {
+            std::string aside = moveAside(bak);
+            if (!aside.empty()) Log::error("store: damaged copy kept as " + aside);
+        }
+        return false;
+    }
+    bool ok = backupInto(src, file, false, why);
+    closeDb(src);
+    if (!ok) Log::error("store: could not restore " + file + " from " + bak + ": " + why);
+    return ok;
+}
+
+bool bindValue(sqlite3_stmt* q, const Store::Value& v) {
+    int rc = SQLITE_OK;
+    if (auto* i = std::get_if<int>(&v)) {
+        rc = sqlite3_bind_text(q, 2, "int", -1, SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int64(q, 3, *i);
+    } else if (auto* f = std::get_if<float>(&v)) {
+        rc = sqlite3_bind_text(q, 2, "float", -1, SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_double(q, 3, static_cast<double>(*f));
+    } else {
+        const auto& s = std::get<std::string>(v);
+        rc = sqlite3_bind_text(q, 2, "text", -1, SQLITE_STATIC);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(q, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+    return rc == SQLITE_OK;
+}
+
+void touch(const std::string& key) {
+    st().dirty.insert(key);
+    st().deleted.erase(key);
+}
+
+}  // namespace
+
+void Store::open(const std::string& dataDir) {
+    close();
+    State& s = st();
+    s.open = true;
+    s.warnedClosed = false;
+    s.dir = dataDir;
+    if (dataDir.empty()) {
+        s.memoryOnly = true;
+        return;
+    }
+    s.memoryOnly = false;
+    if (!Files::makeFolders(dataDir)) {
+        Log::error("store: cannot create the data folder " + dataDir + "; progress will not be kept");
+        return;
+    }
+    s.path = Files::join(dataDir, "prefs.db");
+
+    std::string why;
+    OpenResult r = openChecked(s.path, s.db, why, true);
+    if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why);
+    if (r == OpenResult::Damaged) {
+        closeDb(s.db);
+        s.values.clear();
+        std::string aside = moveAside(s.path);
+        if (aside.empty()) {
+            // Never write over a damaged file we could not move.
+            Log::error("store: " + s.path + " is damaged (" + why +
+                       ") and could not be moved aside; progress will not be kept this run");
+            return;
+        }
+        Log::error("store: " + s.path + " is damaged (" + why + "); kept as " + aside);
+        bool restored = restoreFromBackup(s.path, bakPath());
+        why.clear();
+        r = openChecked(s.path, s.db, why, true);
+        if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why);
+        if (r != OpenResult::Ok) {
+            closeDb(s.db);
+            s.values.clear();
+            Log::error("store: cannot start a new " + s.path + " (" + why + "); progress will not be kept");
+            return;
+        }
+        if (restored)
+            Log::warning("store: started from the last good copy " + bakPath() + " (" +
+                         std::to_string(s.values.size()) + " keys)");
+        else
+            Log::warning("store: no good copy kept; starting empty");
+    } else if (r == OpenResult::Failed) {
+        closeDb(s.db);
+        s.values.clear();
+        Log::error("store: cannot open " + s.path + " (" + why + "); progress will not be kept");
+        return;
+    }
+    refreshBackup(false);
+}
+
+void Store::close() {
+    State& s = st();
+    closeDb(s.db);
+    s.open = false;
+    s.memoryOnly = false;
+    s.values.clear();
+    s.dirty.clear();
+    s.deleted.clear();
+    s.clearAll = false;
+    s.path.clear();
+    s.dir.clear();
+}
+
+bool Store::isOpen() { return st().open; }
+
+int Store::getInt(const std::string& key) {
+    auto it = st().values.find(key);
+    if (it == st().values.end()) return 0;
+    auto* v = std::get_if<int>(&it->second);
+    return v ? *v : 0;
+}
+
+float Store::getFloat(const std::string& key) {
+    auto it = st().values.find(key);
+    if (it == st().values.end()) return 0.0f;
+    auto* v = std::get_if<float>(&it->second);
+    return v ? *v : 0.0f;
+}
+
+std::string Store::getString(const std::string& key) {
+    auto it = st().values.find(key);
+    if (it == st().values.end()) return {};
+    auto* v = std::get_if<std::string>(&it->second);
+    return v ? *v : std::string();
+}
+
+void Store::setInt(const std::string& key, int value) {
+    st().values[key] = value;
+    touch(key);
+}
+
+void Store::setFloat(const std::string& key, float value) {
+    if (!std::isfinite(value)) {
+        // SQLite turns NaN into NULL; keep the store readable instead.
+        Log::warning("store: non-finite float for " + key + " stored as 0");
+        value = 0.0f;
+    }
+    st().values[key] = value;
+    touch(key);
+}
+
+void Store::setString(const std::string& key, const std::string& value) {
+    st().values[key] = value;
+    touch(key);
+}
+
+bool Store::hasKey(const std::string& key) { return st().values.count(key) != 0; }
+
+void Store::deleteKey(const std::string& key) {
+    st().values.erase(key);
+    st().dirty.erase(key);
+    st().deleted.insert(key);
+}
+
+void Store::deleteAll() {
+    st().values.clear();
+    st().dirty.clear();
+    st().deleted.clear();
+    st().clearAll = true;
+}
+
+bool Store::save() {
+    State& s = st();
+    if (!s.open) {
+        if (!s.warnedClosed) Log::warning("store: save with no store open; nothing written");
+        s.warnedClosed = true;
+        return false;
+    }
+    if (s.memoryOnly) {
+        s.dirty.clear();
+        s.deleted.clear();
+        s.clearAll = false;
+        Events::emit("save", {{"keys", s.values.size()}});
+        return true;
+    }
+    if (!s.db) {
+        Log::error("store: save failed, " + (s.path.empty() ? s.dir : s.path) + " is not open");
+        return false;
+    }
+
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
+    std::string why;
+    bool ok = false;
+    auto fail = [&](int rc) {
+        why = errText(s.db, rc);
+        return false;
+    };
+    auto run = [&]() -> bool {
+        int rc = exec(s.db, "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) return fail(rc);
+        hook(SaveStage::Begun);
+        if (s.clearAll && (rc = exec(s.db, "DELETE FROM prefs")) != SQLITE_OK) return fail(rc);
+        rc = sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", -1,
+                                &put, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+        rc = sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?1", -1, &del, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+        for (const auto& k : s.deleted) {
+            sqlite3_reset(del);
+            sqlite3_bind_text(del, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+            if ((rc = sqlite3_step(del)) != SQLITE_DONE) return fail(rc);
+        }
+        size_t n = 0, half = s.dirty.size() / 2;
+        for (const auto& k : s.dirty) {
+            if (n++ == half) hook(SaveStage::HalfWritten);
+            auto it = s.values.find(k);
+            if (it == s.values.end()) continue;
+            sqlite3_reset(put);
+            sqlite3_clear_bindings(put);
+            if (sqlite3_bind_text(put, 1, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+                !bindValue(put, it->second))
+                return fail(sqlite3_errcode(s.db));
+            if ((rc = sqlite3_step(put)) != SQLITE_DONE) return fail(rc);
+        }
+        hook(SaveStage::BeforeCommit);
+        rc = exec(s.db, "COMMIT");
+        if (rc != SQLITE_OK) return fail(rc);
+        return true;
+    };
+    ok = run();
+    sqlite3_finalize(put);
+    sqlite3_finalize(del);
+    if (!ok) {
+        if (!sqlite3_get_autocommit(s.db)) exec(s.db, "ROLLBACK");
+        Log::error("store: save to " + s.path + " failed (" + why + "); the changes stay in memory");
+        return false;
+    }
+    size_t written = s.dirty.size() + s.deleted.size();
+    s.dirty.clear();
+    s.deleted.clear();
+    s.clearAll = false;
+    hook(SaveStage::Committed);
+    refreshBackup(true);
+    Events::emit("save", {{"keys", s.values.size()}, {"changed", written}});
+    return true;
+}
+
+const std::map<std::string, Store::Value>& Store::all() { return st().values; }
+
+std::string Store::path() { return st().path; }
+
+void Store::setSaveHook(SaveHook h) { st().hook = std::move(h); }
+
+}  // namespace brunthe

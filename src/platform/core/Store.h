@@ -1,0 +1,53 @@
+#pragma once
+// The persistent key-value store: ints, floats and texts in memory, made durable
+// together by save(). A missing key reads 0, 0.0 or the empty text.
+//
+// Backed by one SQLite file, prefs.db, in the data folder:
+//   prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)   kind: 'int' | 'float' | 'text'
+// Tools outside the game read that file, so its shape stays.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace brunthe {
+
+class Store {
+public:
+    using Value = std::variant<int, float, std::string>;
+
+    // Opens (or creates) <dataDir>/prefs.db and loads every row. A file that is
+    // not a database or is damaged is moved aside (never overwritten), logged,
+    // and the last good copy is used when one was kept, else the store starts empty.
+    // An empty dataDir gives a store that lives in memory only (unit tests).
+    static void open(const std::string& dataDir);
+    static void close();
+    static bool isOpen();
+
+    static int getInt(const std::string& key);
+    static float getFloat(const std::string& key);
+    static std::string getString(const std::string& key);
+    static void setInt(const std::string& key, int value);
+    static void setFloat(const std::string& key, float value);
+    static void setString(const std::string& key, const std::string& value);
+    static bool hasKey(const std::string& key);
+    static void deleteKey(const std::string& key);
+    static void deleteAll();
+
+    // Makes every earlier write durable in one transaction. Returns false (and
+    // logs) when the disk refused; the writes stay in memory for the next save.
+    static bool save();
+
+    // Everything in memory, for the runner's summary and for tests.
+    static const std::map<std::string, Value>& all();
+    static std::string path();
+
+    // Test seam: called at each stage of a save (see SaveStage) so a test can
+    // kill the process at that exact point. Empty by default.
+    enum class SaveStage { Begun, HalfWritten, BeforeCommit, Committed, BackupHalfWritten };
+    using SaveHook = std::function<void(SaveStage)>;
+    static void setSaveHook(SaveHook hook);
+};
+
+} // namespace brunthe

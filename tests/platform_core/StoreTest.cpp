@@ -1,0 +1,354 @@
+// The persistent store: round trip, atomic saves under SIGKILL, recovery from
+// damaged files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Events.h"
+#include "Log.h"
+#include "Store.h"
+
+namespace fs = std::filesystem;
+using brunthe::Store;
+using Snapshot = std::map<std::string, Store::Value>;
+
+namespace {
+
+std::string freshDir(const std::string& name) {
+    fs::path p = fs::path(BRUNTHE_TEST_TMP) / "store" / (name + "-" + std::to_string(::getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<fs::path> damagedFiles(const std::string& dir, const std::string& base = "prefs.db") {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir)) {
+        std::string n = e.path().filename().string();
+        if (n.rfind(base + ".damaged-", 0) == 0 && n.find("-wal") == std::string::npos) out.push_back(e.path());
+    }
+    return out;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override {
+        Store::setSaveHook({});
+        Store::close();
+        brunthe::Log::setSink({});
+        brunthe::Events::setListener({});
+    }
+    fs::path db() const { return fs::path(dir) / "prefs.db"; }
+    std::string dir;
+};
+
+// Saves a store of many rows so the file spans several pages.
+Snapshot saveMany(const std::string& dir, int n) {
+    Store::open(dir);
+    for (int i = 0; i < n; ++i) {
+        Store::setInt("I" + std::to_string(i), i * 7);
+        Store::setString("T" + std::to_string(i), std::string(120, char('a' + i % 26)));
+    }
+    Store::setFloat("GAMESPEED", 0.6f);
+    EXPECT_TRUE(Store::save());
+    Snapshot s = Store::all();
+    Store::close();
+    return s;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, RoundTripKeepsEveryKindAndMissingKeysReadZero) {
+    Store::open(dir);
+    EXPECT_EQ(Store::getInt("nothing"), 0);
+    EXPECT_EQ(Store::getFloat("nothing"), 0.0f);
+    EXPECT_EQ(Store::getString("nothing"), "");
+
+    Store::setInt("COIN", 100);
+    Store::setInt("NEG", -2147483647 - 1);
+    Store::setFloat("GAMESPEED", 0.6f);
+    Store::setFloat("TINY", 1e-30f);
+    Store::setString("MODE_CONTINUE", "Classic");
+    Store::setString("UTF", "头部 chân \"q\" ';DROP TABLE prefs;--");
+    Store::setString("EMPTY", "");
+    Store::setString("Key with 'quote'", "x");
+    Store::setInt("KIND", 5);
+    Store::setString("KIND", "now text");  // a later write changes the kind
+    Store::setInt("GONE", 1);
+    ASSERT_TRUE(Store::save());
+    Store::deleteKey("GONE");
+    Store::setInt("UNSAVED", 9);
+    ASSERT_TRUE(Store::save());
+    Store::setInt("NEVER_SAVED", 3);  // dropped: no save before close
+    Snapshot saved = Store::all();
+    saved.erase("NEVER_SAVED");
+    Store::close();
+
+    Store::open(dir);
+    EXPECT_EQ(Store::all(), saved);
+    EXPECT_EQ(Store::getInt("NEG"), -2147483647 - 1);
+    EXPECT_EQ(Store::getFloat("GAMESPEED"), 0.6f);
+    EXPECT_EQ(Store::getString("UTF"), "头部 chân \"q\" ';DROP TABLE prefs;--");
+    EXPECT_FALSE(Store::hasKey("GONE"));
+    EXPECT_FALSE(Store::hasKey("NEVER_SAVED"));
+    EXPECT_TRUE(Store::hasKey("EMPTY"));
+    // A read of the wrong kind is a read of a missing key.
+    EXPECT_EQ(Store::getInt("KIND"), 0);
+    EXPECT_EQ(Store::getFloat("COIN"), 0.0f);
+    EXPECT_EQ(Store::getString("COIN"), "");
+
+    Store::deleteAll();
+    Store::setInt("AFTER", 1);
+    ASSERT_TRUE(Store::save());
+    Store::close();
+    Store::open(dir);
+    EXPECT_EQ(Store::all(), (Snapshot{{"AFTER", 1}}));
+}
+
+TEST_F(StoreTest, FileKeepsTheSharedTableShape) {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 tool";
+    Store::open(dir);
+    Store::setInt("COIN", 100);
+    Store::setFloat("GAMESPEED", 0.6f);
+    Store::setString("MODE_CONTINUE", "Classic");
+    ASSERT_TRUE(Store::save());
+    std::string cmd = "sqlite3 '" + db().string() + "' \"SELECT key||'|'||kind||'|'||typeof(value)||'|'||value FROM prefs ORDER BY key\"";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    EXPECT_EQ(out, "COIN|int|integer|100\nGAMESPEED|float|real|0.600000023841858\nMODE_CONTINUE|text|text|Classic\n");
+}
+
+TEST_F(StoreTest, SaveEmitsOneEventAndAClosedStoreRefuses) {
+    int saves = 0;
+    brunthe::Events::setListener([&](const nlohmann::json& e) { saves += e.value("ev", "") == "save"; });
+    EXPECT_FALSE(Store::save());  // nothing open: not reported as done
+    EXPECT_EQ(saves, 0);
+    Store::open(dir);
+    Store::setInt("A", 1);
+    EXPECT_TRUE(Store::save());
+    EXPECT_TRUE(Store::save());
+    EXPECT_EQ(saves, 2);
+}
+
+// A child writes and saves one generation, writes the next and is killed at a
+// given point of its save: the parent must see exactly one whole generation.
+TEST_F(StoreTest, ProcessKilledDuringSaveLeavesPreviousOrNewSaveWhole) {
+    using Stage = Store::SaveStage;
+    struct Case {
+        const char* name;
+        bool beforeSave;  // killed between the writes and save()
+        Stage stage;
+        bool expectNew;
+    };
+    const Case cases[] = {
+        {"between writes and save", true, Stage::Begun, false},
+        {"transaction begun", false, Stage::Begun, false},
+        {"half the rows written", false, Stage::HalfWritten, false},
+        {"just before commit", false, Stage::BeforeCommit, false},
+        {"just after commit", false, Stage::Committed, true},
+        {"while copying the backup", false, Stage::BackupHalfWritten, true},
+    };
+    auto generation = [](int g) {
+        Snapshot s;
+        for (int i = 0; i < 60; ++i) s["K" + std::to_string(i)] = g * 1000 + i;
+        s["SPEED"] = 0.5f + g;
+        s["NAME"] = std::string("gen") + std::to_string(g) + std::string(300, 'x');
+        if (g == 1) s["ONLY_FIRST"] = 1;  // deleted by the second generation
+        else s["ONLY_SECOND"] = std::string("new");
+        return s;
+    };
+    auto apply = [](const Snapshot& s) {
+        for (auto& [k, v] : s) {
+            if (auto* i = std::get_if<int>(&v)) Store::setInt(k, *i);
+            else if (auto* f = std::get_if<float>(&v)) Store::setFloat(k, *f);
+            else Store::setString(k, std::get<std::string>(v));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string d = freshDir(std::string("kill-") + std::to_string(&c - cases));
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Store::open(d);
+            apply(generation(1));
+            if (!Store::save()) _exit(3);
+            Store::deleteKey("ONLY_FIRST");
+            apply(generation(2));
+            if (c.beforeSave) raise(SIGKILL);
+            Store::setSaveHook([&](Stage s) {
+                if (s == c.stage) raise(SIGKILL);
+            });
+            Store::save();
+            _exit(4);  // the kill point was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+        Store::open(d);
+        EXPECT_EQ(Store::all(), generation(c.expectNew ? 2 : 1));
+        Store::close();
+        EXPECT_TRUE(damagedFiles(d).empty());
+
+        // The kept copy is whole as well: damage the file and start from the copy.
+        writeFile(fs::path(d) / "prefs.db", "garbage");
+        Store::open(d);
+        Snapshot fromCopy = Store::all();
+        EXPECT_TRUE(fromCopy == generation(1) || fromCopy == generation(2));
+        Store::close();
+    }
+}
+
+// Kills a child that saves in a loop at random moments; every reopen finds all
+// keys of one generation.
+TEST_F(StoreTest, RandomKillsNeverMixGenerations) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        int pipefd[2];
+        ASSERT_EQ(pipe(pipefd), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipefd[0]);
+            Store::open(dir);
+            int g = Store::getInt("GEN");
+            for (int n = 0;; ++n) {
+                ++g;
+                for (int i = 0; i < 60; ++i) Store::setInt("K" + std::to_string(i), g);
+                Store::setInt("GEN", g);
+                if (!Store::save()) _exit(3);
+                if (n == 0 && write(pipefd[1], "s", 1) != 1) _exit(5);
+            }
+        }
+        close(pipefd[1]);
+        char ch;
+        ASSERT_EQ(read(pipefd[0], &ch, 1), 1);  // at least one save happened
+        close(pipefd[0]);
+        usleep(std::uniform_int_distribution<int>(0, 30000)(rng));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+        Store::open(dir);
+        int g = Store::getInt("GEN");
+        EXPECT_GE(g, round + 1);
+        for (int i = 0; i < 60; ++i) ASSERT_EQ(Store::getInt("K" + std::to_string(i)), g) << "key K" << i;
+        EXPECT_EQ(Store::all().size(), 61u);
+        Store::close();
+    }
+    EXPECT_TRUE(damagedFiles(dir).empty());
+}
+
+// A damaged prefs.db is logged, kept beside untouched, and the store starts from
+// the last good copy (or empty without one).
+TEST_F(StoreTest, DamagedFileIsKeptAsideAndTheLastGoodCopyUsed) {
+    struct Case {
+        const char* name;
+        bool truncate;  // else: garbage bytes
+        bool keepCopy;
+    };
+    const Case cases[] = {
+        {"garbage, copy kept", false, true},
+        {"garbage, no copy", false, false},
+        {"truncated, copy kept", true, true},
+        {"truncated, no copy", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string d = freshDir(std::string("damaged-") + std::to_string(&c - cases));
+        fs::path file = fs::path(d) / "prefs.db";
+        Snapshot saved = saveMany(d, 200);
+        ASSERT_GT(fs::file_size(file), 16384u);
+        if (!c.keepCopy) fs::remove(fs::path(d) / "prefs.db.bak");
+        if (c.truncate) {
+            fs::resize_file(file, fs::file_size(file) / 2);
+        } else {
+            std::string junk;
+            for (int i = 0; i < 4096; ++i) junk += char((i * 131 + 7) & 0xff);
+            writeFile(file, junk);
+        }
+        std::string damagedBytes = readFile(file);
+
+        std::vector<std::string> errors;
+        brunthe::Log::setSink([&](brunthe::LogLevel l, const std::string& m) {
+            if (l == brunthe::LogLevel::Error) errors.push_back(m);
+        });
+        Store::open(d);
+        EXPECT_EQ(Store::all(), c.keepCopy ? saved : Snapshot{});
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.front().find("damaged"), std::string::npos) << errors.front();
+
+        auto aside = damagedFiles(d);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), damagedBytes);
+        EXPECT_NE(errors.front().find(aside[0].filename().string()), std::string::npos);
+
+        // The rebuilt store works; the damaged file stays as it was.
+        Store::setInt("AFTER", 1);
+        EXPECT_TRUE(Store::save());
+        Store::close();
+        Store::open(d);
+        EXPECT_EQ(Store::getInt("AFTER"), 1);
+        Store::close();
+        EXPECT_EQ(readFile(aside[0]), damagedBytes);
+        brunthe::Log::setSink({});
+    }
+}
+
+TEST_F(StoreTest, RepeatedDamageNeverOverwritesAnEarlierDamagedFile) {
+    saveMany(dir, 10);
+    writeFile(db(), "first damage, not a database at all..........................");
+    Store::open(dir);
+    Store::close();
+    writeFile(db(), "second damage, also not a database.............................");
+    Store::open(dir);
+    EXPECT_EQ(Store::getInt("I3"), 21);  // the copy refreshed at the last open
+    Store::close();
+    auto aside = damagedFiles(dir);
+    ASSERT_EQ(aside.size(), 2u);
+    std::set<std::string> contents{readFile(aside[0]), readFile(aside[1])};
+    EXPECT_EQ(contents, (std::set<std::string>{"first damage, not a database at all..........................",
+                                               "second damage, also not a database............................."}));
+}
+
+TEST_F(StoreTest, DamagedCopyToo_StartsEmptyAndKeepsBoth) {
+    saveMany(dir, 10);
+    writeFile(db(), "bad main file");
+    writeFile(fs::path(dir) / "prefs.db.bak", "bad copy as well");
+    Store::open(dir);
+    EXPECT_TRUE(Store::all().empty());
+    EXPECT_EQ(damagedFiles(dir).size(), 1u);
+    EXPECT_EQ(damagedFiles(dir, "prefs.db.bak").size(), 1u);
+    Store::setInt("A", 2);
+    EXPECT_TRUE(Store::save());
+}
