@@ -1,0 +1,378 @@
+#pragma once
+// 2D rigid-body physics for game code: bodies, colliders, joints, layers and
+// collision callbacks. Game code sees only these components; the simulation
+// behind them lives in PhysicsSystem.cpp.
+//
+// Semantics the game relies on:
+// - A body's world pose is its own: a body whose object is a child of another
+//   body's object (a limb under the torso, a weapon under a hand) is simulated
+//   independently; after each step its object's transform is written from the
+//   body. Code that moves an object's transform (or an ancestor's) teleports the
+//   body before the next step.
+// - A collider belongs to the nearest Rigidbody2D on its object or an ancestor;
+//   a collider with none is static.
+// - Forces last for exactly one physics step.
+// - Collision and trigger hooks (Component::onCollisionEnter ... onTriggerExit)
+//   run after each step on every component of the collider's object and, when
+//   different, of its body's object; enter once per touch, stay every step while
+//   touching, exit when the touch ends (also when a layer or pair switch ends it).
+// - Anything may be removed, deactivated, re-layered or re-parented from inside a
+//   hook; the world catches up before the next step.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "Object.h"
+
+class b2Body;
+class b2Fixture;
+class b2Joint;
+
+namespace brunthe {
+
+class PhysicsSystem;
+struct PhysicsNode;
+
+enum class BodyType { Dynamic, Kinematic, Static };
+
+struct Bounds {
+    Vec2 min, max;
+    Vec2 center() const { return (min + max) * 0.5f; }
+    Vec2 size() const { return max - min; }
+    Vec2 extents() const { return (max - min) * 0.5f; }
+    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+// ---------------------------------------------------------------- bodies
+
+class Rigidbody2D : public Component {
+    BRUNTHE_COMPONENT(Rigidbody2D)
+public:
+    Rigidbody2D();
+    ~Rigidbody2D() override;
+    void fields(FieldVisitor& f) override;
+    void onEnable() override;
+    void onDisable() override;
+
+    BodyType bodyType() const { return type_; }
+    void setBodyType(BodyType t);
+
+    float mass() const { return mass_; }
+    void setMass(float m);
+    float gravityScale() const { return gravityScale_; }
+    void setGravityScale(float k);
+    float linearDrag() const { return linearDrag_; }
+    void setLinearDrag(float d);
+    float angularDrag() const { return angularDrag_; }
+    void setAngularDrag(float d);
+    // Rotational inertia about the centre of mass. Setting it overrides the value
+    // computed from the colliders (also after colliders change) until reset.
+    float inertia() const;
+    void setInertia(float i);
+    void resetInertia();
+    bool continuousCollision() const { return continuous_; }
+    void setContinuousCollision(bool on);
+    bool freezeRotation() const { return freezeRotation_; }
+    void setFreezeRotation(bool on);
+    // A body that is not simulated is out of the world (no contacts, no motion).
+    bool simulated() const { return simulated_; }
+    void setSimulated(bool on);
+
+    Vec2 velocity() const;
+    void setVelocity(Vec2 v);
+    float angularVelocity() const;  // degrees per second
+    void setAngularVelocity(float degPerSec);
+
+    Vec2 position() const;   // the body's world position
+    float rotation() const;  // world rotation in degrees
+    Vec2 worldCenterOfMass() const;
+    // Moves to the pose at the next step (velocities kept); the last call wins.
+    void movePosition(Vec2 p);
+    void moveRotation(float deg);
+
+    // Continuous forces applied during the next physics step only.
+    void addForce(Vec2 force);
+    void addForceAtPosition(Vec2 force, Vec2 worldPoint);
+    void addTorque(float torque);
+
+    bool isAwake() const;
+    void wakeUp();
+
+    // The colliders attached to this body (own object and descendants without a body).
+    std::vector<Collider2D*> attachedColliders() const;
+
+private:
+    friend class PhysicsSystem;
+    void markDirty();
+
+    BodyType type_ = BodyType::Dynamic;
+    float mass_ = 1.0f;
+    float gravityScale_ = 1.0f;
+    float linearDrag_ = 0.0f;
+    float angularDrag_ = 0.05f;
+    float inertiaOverride_ = -1.0f;  // < 0: computed from the colliders
+    bool continuous_ = false;
+    bool freezeRotation_ = false;
+    bool simulated_ = true;
+
+    // Kept while the body is out of the world, so values set before the first
+    // step (or while inactive) are not lost.
+    Vec2 velocity_;
+    float angularVelocity_ = 0;  // degrees per second
+    Vec2 pendingForce_;
+    float pendingTorque_ = 0;
+    bool hasPendingForce_ = false;
+
+    bool hasMovePosition_ = false, hasMoveRotation_ = false;
+    Vec2 movePosition_;
+    float moveRotation_ = 0;
+
+    b2Body* body_ = nullptr;
+    PhysicsSystem* system_ = nullptr;
+    int index_ = -1;         // slot in the system's body list
+    bool registered_ = false;
+    bool massDirty_ = false;
+};
+
+// ---------------------------------------------------------------- colliders
+
+class Collider2D : public Component {
+public:
+    ~Collider2D() override;
+    void fields(FieldVisitor& f) override;
+    void onEnable() override;
+    void onDisable() override;
+
+    bool isTrigger() const { return isTrigger_; }
+    void setIsTrigger(bool on);
+    Vec2 offset() const { return offset_; }
+    void setOffset(Vec2 o);
+    float friction() const { return friction_; }
+    void setFriction(float f);
+    float bounciness() const { return bounciness_; }
+    void setBounciness(float b);
+
+    // World-space box around the collider.
+    Bounds bounds() const;
+    // The body the collider moves with; none for a static collider.
+    Rigidbody2D* attachedRigidbody() const;
+
+protected:
+    friend class PhysicsSystem;
+    void markDirty();
+    enum class Shape { Box, Circle };
+    virtual Shape shape() const = 0;
+
+    bool isTrigger_ = false;
+    Vec2 offset_;
+    float friction_ = 0.4f;
+    float bounciness_ = 0.0f;
+
+    b2Fixture* fixture_ = nullptr;
+    b2Body* ownBody_ = nullptr;        // static body of a collider without a Rigidbody2D
+    Rigidbody2D* attached_ = nullptr;  // valid while registered
+    PhysicsSystem* system_ = nullptr;
+    int index_ = -1;
+    int layer_ = 0;                    // the object's layer as last applied
+    std::uint32_t id_ = 0;             // stable id for per-pair switches
+    bool registered_ = false;
+};
+
+class BoxCollider2D : public Collider2D {
+    BRUNTHE_COMPONENT(BoxCollider2D)
+public:
+    void fields(FieldVisitor& f) override;
+    Vec2 size() const { return size_; }
+    void setSize(Vec2 s);
+
+protected:
+    Shape shape() const override { return Shape::Box; }
+
+private:
+    friend class PhysicsSystem;
+    Vec2 size_{1, 1};
+};
+
+class CircleCollider2D : public Collider2D {
+    BRUNTHE_COMPONENT(CircleCollider2D)
+public:
+    void fields(FieldVisitor& f) override;
+    float radius() const { return radius_; }
+    void setRadius(float r);
+
+protected:
+    Shape shape() const override { return Shape::Circle; }
+
+private:
+    friend class PhysicsSystem;
+    float radius_ = 0.5f;
+};
+
+// ---------------------------------------------------------------- joints
+
+// A joint on the Rigidbody2D of its own object. With no connected body it holds
+// the body to a point of the world. Disabling the component takes it out of the
+// world; it is (re)built before the next step from the current poses.
+class Joint2D : public Component {
+public:
+    ~Joint2D() override;
+    void fields(FieldVisitor& f) override;
+    void onEnable() override;
+    void onDisable() override;
+
+    Rigidbody2D* connectedBody() const { return connectedBody_.get(); }
+    void setConnectedBody(Rigidbody2D* body);
+    // Collisions between the two joined bodies.
+    bool enableCollision() const { return enableCollision_; }
+    void setEnableCollision(bool on);
+    // A joint whose reaction force exceeds this after a step is removed from its object.
+    float breakForce() const { return breakForce_; }
+    void setBreakForce(float f);
+    // Reaction force of the last step (world units), zero while out of the world.
+    Vec2 reactionForce() const { return reaction_; }
+    Rigidbody2D* attachedRigidbody() const;
+
+protected:
+    friend class PhysicsSystem;
+    void markDirty();
+    enum class Kind { Fixed, Hinge };
+    virtual Kind kind() const = 0;
+
+    Ref<Rigidbody2D> connectedBody_;
+    bool enableCollision_ = false;
+    float breakForce_ = std::numeric_limits<float>::infinity();
+
+    b2Joint* joint_ = nullptr;
+    Rigidbody2D* builtBody_ = nullptr;       // the bodies the joint was built on
+    Rigidbody2D* builtConnected_ = nullptr;
+    PhysicsSystem* system_ = nullptr;
+    int index_ = -1;
+    Vec2 reaction_;
+    bool registered_ = false;
+    bool broken_ = false;
+};
+
+// A weld. Frequency 0 is rigid; above 0 the rotation is a spring of that
+// frequency (Hz) and damping ratio, the position stays rigid.
+class FixedJoint2D : public Joint2D {
+    BRUNTHE_COMPONENT(FixedJoint2D)
+public:
+    void fields(FieldVisitor& f) override;
+    float frequency() const { return frequency_; }
+    void setFrequency(float hz);
+    float dampingRatio() const { return dampingRatio_; }
+    void setDampingRatio(float r);
+
+protected:
+    Kind kind() const override { return Kind::Fixed; }
+
+private:
+    friend class PhysicsSystem;
+    float frequency_ = 0.0f;
+    float dampingRatio_ = 0.0f;
+};
+
+// A hinge about `anchor` (local to this body). The connected anchor (local to
+// the connected body) is computed from the anchor's world point when
+// autoConfigureConnectedAnchor is set. Limits bound the rotation of this body
+// relative to the connected body, in degrees from the relative angle at build time.
+class HingeJoint2D : public Joint2D {
+    BRUNTHE_COMPONENT(HingeJoint2D)
+public:
+    void fields(FieldVisitor& f) override;
+    Vec2 anchor() const { return anchor_; }
+    void setAnchor(Vec2 a);
+    Vec2 connectedAnchor() const { return connectedAnchor_; }
+    void setConnectedAnchor(Vec2 a);
+    bool autoConfigureConnectedAnchor() const { return autoConnectedAnchor_; }
+    void setAutoConfigureConnectedAnchor(bool on);
+    bool useLimits() const { return useLimits_; }
+    void setUseLimits(bool on);
+    float lowerAngle() const { return lowerAngle_; }
+    float upperAngle() const { return upperAngle_; }
+    void setLimits(float lowerDeg, float upperDeg);
+    // Current angle of this body relative to the connected body, degrees.
+    float jointAngle() const;
+
+protected:
+    Kind kind() const override { return Kind::Hinge; }
+
+private:
+    friend class PhysicsSystem;
+    Vec2 anchor_;
+    Vec2 connectedAnchor_;
+    bool autoConnectedAnchor_ = true;
+    bool useLimits_ = false;
+    float lowerAngle_ = 0.0f;
+    float upperAngle_ = 359.0f;
+};
+
+// ---------------------------------------------------------------- settings
+
+// World-wide settings. The layer matrix and gravity are scene data (the scene
+// file's "physics" section, read when the scene loads); changes at run time
+// apply to contacts that already exist.
+class Physics2D {
+public:
+    static constexpr int kLayers = 32;
+
+    static Vec2 gravity();
+    static void setGravity(Vec2 g);
+
+    static void ignoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    static bool getIgnoreLayerCollision(int layerA, int layerB);
+    // Bit b set: the layer collides with layer b.
+    static std::uint32_t getLayerCollisionMask(int layer);
+
+    static void ignoreCollision(Collider2D* a, Collider2D* b, bool ignore = true);
+    static bool getIgnoreCollision(const Collider2D* a, const Collider2D* b);
+
+    // Solver iterations per step.
+    static int velocityIterations;
+    static int positionIterations;
+
+    // Default gravity, every layer pair colliding, no pair switches.
+    static void resetSettings();
+};
+
+// ---------------------------------------------------------------- the system
+
+// The engine system that owns the world. One at a time; components find it
+// through current(). Without one, components keep their values and do nothing.
+class PhysicsSystem : public EngineSystem {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    static PhysicsSystem* current();
+
+    void physicsStep(float dt) override;
+    void sceneLoading(const std::string& name, const nlohmann::json& doc) override;
+    void objectLayerChanged(GameObject* obj) override;
+    void objectParentChanged(GameObject* obj) override;
+
+    // Reads a "physics" section: {"gravity": [x, y], "ignore": [["A", "B"], ...]}.
+    // Unknown layer names are reported in `error`; the rest is applied.
+    static bool applySettings(const nlohmann::json& section, std::string& error);
+
+    // Steps taken since creation (tests, benchmarks).
+    std::uint64_t stepCount() const { return steps_; }
+    // Bodies in the world, in a stable order.
+    std::vector<Rigidbody2D*> bodies() const;
+
+    struct Impl;
+
+private:
+    friend class Rigidbody2D;
+    friend class Collider2D;
+    friend class Joint2D;
+    friend class Physics2D;
+    Impl* impl_;
+    std::uint64_t steps_ = 0;
+};
+
+}  // namespace brunthe
