@@ -91,7 +91,8 @@ TEST_F(StoreTest, RoundTripKeepsEveryKindAndMissingKeysReadZero) {
     Store::setInt("COIN", 100);
     Store::setInt("NEG", -2147483647 - 1);
     Store::setFloat("GAMESPEED", 0.6f);
-    Store::setFloat("TINY", 1e-30f);
+    const float awkward[] = {1e-30f, 1e-45f, 3.4028235e38f, 0.1f, 16777217.0f, -2.5e-7f, 1.0f / 3.0f};
+    for (size_t i = 0; i < std::size(awkward); ++i) Store::setFloat("F" + std::to_string(i), awkward[i]);
     Store::setString("MODE_CONTINUE", "Classic");
     Store::setString("UTF", "头部 chân \"q\" ';DROP TABLE prefs;--");
     Store::setString("EMPTY", "");
@@ -143,7 +144,7 @@ TEST_F(StoreTest, FileKeepsTheSharedTableShape) {
     char buf[256];
     while (fgets(buf, sizeof buf, p)) out += buf;
     pclose(p);
-    EXPECT_EQ(out, "COIN|int|integer|100\nGAMESPEED|float|real|0.600000023841858\nMODE_CONTINUE|text|text|Classic\n");
+    EXPECT_EQ(out, "COIN|int|integer|100\nGAMESPEED|float|real|0.6\nMODE_CONTINUE|text|text|Classic\n");
 }
 
 TEST_F(StoreTest, SaveEmitsOneEventAndAClosedStoreRefuses) {
