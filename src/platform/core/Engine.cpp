@@ -1,0 +1,655 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "Content.h"
+#include "Events.h"
+#include "Input.h"
+#include "Log.h"
+#include "Time.h"
+
+namespace brunthe {
+
+namespace {
+Engine* gCurrent = nullptr;
+constexpr double kClockEpsilon = 1e-7;  // real-time waits must not miss a frame to float error
+
+// A component seen by one phase of the frame; skipped if it died meanwhile.
+struct Live {
+    Component* c;
+    std::weak_ptr<const void> life;
+};
+}  // namespace
+
+// ---------------------------------------------------------------- awaits
+
+std::suspend_always Seq::promise_type::await_transform(WaitRealtime w) {
+    wait = WaitKind::RealTime;
+    until = Time::unscaledTime() + w.seconds;
+    frame = Time::frameCount();
+    return {};
+}
+std::suspend_always Seq::promise_type::await_transform(WaitGameTime w) {
+    wait = WaitKind::GameTime;
+    until = Time::time() + w.seconds;
+    frame = Time::frameCount();
+    return {};
+}
+std::suspend_always Seq::promise_type::await_transform(NextFrame) {
+    wait = WaitKind::NextFrame;
+    frame = Time::frameCount();
+    return {};
+}
+std::suspend_always Seq::promise_type::await_transform(EndOfFrame) {
+    wait = WaitKind::EndOfFrame;
+    frame = Time::frameCount();
+    return {};
+}
+
+// ---------------------------------------------------------------- engine
+
+Engine::Engine() {
+    assert(!gCurrent && "one engine at a time");
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    auto roots = roots_;
+    for (auto* r : roots) destroyNow(r);
+    for (auto& e : seqs_)
+        if (e.handle) e.handle.destroy();
+    seqs_.clear();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Engine& Engine::current() {
+    assert(gCurrent);
+    return *gCurrent;
+}
+Engine* Engine::get() { return gCurrent; }
+
+void Engine::addSystem(EngineSystem* s) { systems_.push_back(s); }
+void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+void Engine::forEachLiveComponent(const std::function<void(Component*)>& f) {
+    std::vector<Live> list;
+    list.reserve(256);
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf_) continue;
+        for (auto& c : o->components_)
+            if (c->enabled_ && c->started_) list.push_back({c.get(), c->life_});
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    for (auto& l : list)
+        if (!l.life.expired() && l.c->enabled_ && l.c->object_->activeInHierarchy()) f(l.c);
+}
+
+void Engine::frame(double realDt) {
+    // 1. input
+    Input::beginFrame();
+    for (auto* s : systems_) s->beginFrame();
+
+    // clocks
+    double dt = std::min(realDt, static_cast<double>(Time::maximumDeltaTime));
+    if (dt < 0) dt = 0;
+    Time::frameCount_ += 1;
+    Time::unscaledDeltaTime_ = static_cast<float>(realDt);
+    Time::unscaledTime_ += realDt;
+    double gameDt = dt * std::max(0.0f, Time::timeScale);
+    Time::deltaTime_ = static_cast<float>(gameDt);
+    Time::time_ += gameDt;
+
+    // 2. starts
+    runStarts();
+
+    // 3. fixed steps; none at time scale 0
+    if (Time::timeScale > 0 && Time::fixedDeltaTime > 0) {
+        Time::fixedAccumulator_ += gameDt;
+        // A step is taken when the accumulator holds one within float tolerance, so
+        // 0.02 s steps at 1/50 s frames do not drift by one.
+        const double step = Time::fixedDeltaTime;
+        int guard = 0;
+        while (Time::fixedAccumulator_ + step * 1e-6 >= step && guard++ < 64) {
+            Time::fixedAccumulator_ -= step;
+            Time::inFixedStep_ = true;
+            forEachLiveComponent([](Component* c) { c->fixedUpdate(); });
+            for (auto* s : systems_) s->physicsStep(static_cast<float>(step));
+            Time::inFixedStep_ = false;
+            runStarts();
+        }
+        if (Time::fixedAccumulator_ < 0) Time::fixedAccumulator_ = 0;
+    }
+
+    // 4. updates
+    runStarts();
+    forEachLiveComponent([](Component* c) { c->update(); });
+
+    // 5. sequences
+    resumeSequences(false);
+
+    // 6. late updates
+    forEachLiveComponent([](Component* c) { c->lateUpdate(); });
+
+    // 7. drawing
+    for (auto* s : systems_) s->draw();
+
+    // 8. end of frame
+    resumeSequences(true);
+
+    // 9. deferred work
+    runDeferred();
+    for (auto* s : systems_) s->endFrame();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::queueStart(Component* c) {
+    if (c->started_ || c->startQueued_) return;
+    c->startQueued_ = true;
+    pendingStart_.push_back(c);
+}
+
+void Engine::runStarts() {
+    if (pendingStart_.empty()) return;
+    // Starts may create objects whose starts join the queue: run until it is empty.
+    std::vector<Live> batch;
+    while (!pendingStart_.empty()) {
+        batch.clear();
+        for (auto* c : pendingStart_) batch.push_back({c, c->life_});
+        pendingStart_.clear();
+        for (auto& l : batch) {
+            if (l.life.expired()) continue;
+            Component* c = l.c;
+            c->startQueued_ = false;
+            if (c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->start();
+        }
+    }
+}
+
+void Engine::awakeTree(GameObject* obj) {
+    obj->live_ = true;
+    for (auto* ch : obj->children_) ch->live_ = true;  // set below recursively too
+    if (!obj->activeInHierarchy()) {
+        // Inactive parts become live without lifecycle calls; they get them on activation.
+        std::vector<GameObject*> stack{obj};
+        while (!stack.empty()) {
+            auto* o = stack.back();
+            stack.pop_back();
+            o->live_ = true;
+            for (auto* ch : o->children_) stack.push_back(ch);
+        }
+        return;
+    }
+    Ref<GameObject> self(obj);
+    for (size_t i = 0; i < obj->components_.size(); ++i) {
+        Component* c = obj->components_[i].get();
+        Ref<Component> rc(c);
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->awake();
+        }
+        if (!rc || !self) return;
+        if (c->enabled_ && !c->enabledCalled_ && obj->activeInHierarchy()) {
+            c->enabledCalled_ = true;
+            c->onEnable();
+        }
+        if (!rc || !self) return;
+        if (c->enabled_) queueStart(c);
+    }
+    auto children = obj->children_;
+    for (auto* ch : children) {
+        Ref<GameObject> rch(ch);
+        if (rch) awakeTree(ch);
+    }
+}
+
+void Engine::adopt(GameObject* root, bool asRoot) {
+    if (asRoot && !root->parent_) addRoot(root);
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        o->sceneId_ = root->parent_ ? root->parent_->sceneId_ : sceneId_;
+        for (auto* ch : o->children_) stack.push_back(ch);
+    }
+    awakeTree(root);
+}
+
+void Engine::onActivated(GameObject* obj) {
+    if (!obj->activeInHierarchy()) return;
+    Ref<GameObject> self(obj);
+    for (size_t i = 0; i < obj->components_.size() && self; ++i) {
+        Component* c = obj->components_[i].get();
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->awake();
+        }
+        if (self && c->enabled_ && !c->enabledCalled_) {
+            c->enabledCalled_ = true;
+            c->onEnable();
+        }
+        if (self && c->enabled_) queueStart(c);
+    }
+    if (!self) return;
+    auto children = obj->children_;
+    for (auto* ch : children)
+        if (ch->activeSelf_ && ch->parent_ == obj) onActivated(ch);
+}
+
+void Engine::onDeactivated(GameObject* obj) {
+    // Runs for the subtree that was active: its sequences die, enabled parts get onDisable.
+    Ref<GameObject> self(obj);
+    for (size_t i = 0; i < obj->components_.size() && self; ++i) {
+        Component* c = obj->components_[i].get();
+        stopSequencesOf(c);
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->onDisable();
+        }
+    }
+    if (!self) return;
+    auto children = obj->children_;
+    for (auto* ch : children)
+        if (ch->activeSelf_ && ch->parent_ == obj) onDeactivated(ch);
+}
+
+void Engine::onComponentEnabled(Component* c, bool on) {
+    if (!c->object_->activeInHierarchy()) return;
+    if (on) {
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->awake();
+        }
+        if (!c->enabledCalled_) {
+            c->enabledCalled_ = true;
+            c->onEnable();
+        }
+        queueStart(c);
+    } else if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->onDisable();
+    }
+}
+
+void Engine::onComponentAdded(GameObject* obj, Component* c) {
+    if (!obj->activeInHierarchy()) return;
+    Ref<Component> rc(c);
+    c->awoken_ = true;
+    c->awake();
+    if (rc && c->enabled_ && !c->enabledCalled_) {
+        c->enabledCalled_ = true;
+        c->onEnable();
+    }
+    if (rc && c->enabled_) queueStart(c);
+}
+
+void Engine::notifyLayerChanged(GameObject* obj) {
+    for (auto* s : systems_) s->objectLayerChanged(obj);
+}
+void Engine::notifyParentChanged(GameObject* obj) {
+    for (auto* s : systems_) s->objectParentChanged(obj);
+}
+
+void Engine::addRoot(GameObject* obj) {
+    if (std::find(roots_.begin(), roots_.end(), obj) == roots_.end()) roots_.push_back(obj);
+}
+void Engine::removeRoot(GameObject* obj) { roots_.erase(std::remove(roots_.begin(), roots_.end(), obj), roots_.end()); }
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
+    auto* o = new GameObject(name);
+    if (parent) o->setParent(parent, false);
+    adopt(o, parent == nullptr);
+    return o;
+}
+
+GameObject* Engine::instantiate(const std::string& templateName, Vec2 position, float rotation, GameObject* parent) {
+    std::string error;
+    GameObject* o = Content::buildTemplate(*this, templateName, error);
+    if (!o) {
+        Log::error(error);
+        return nullptr;
+    }
+    if (parent) o->setParent(parent, false);
+    o->setPosition(position);
+    o->setRotation(rotation);
+    adopt(o, parent == nullptr);
+    return o;
+}
+
+GameObject* Engine::clone(const GameObject* original, GameObject* parent) {
+    if (!original) return nullptr;
+    std::string error;
+    std::vector<GameObject*> roots;
+    nlohmann::json doc = nlohmann::json::array({Content::dumpObject(*original)});
+    if (!Content::buildObjects(*this, "clone of " + original->path(), doc, roots, error, true) || roots.empty()) {
+        Log::error(error);
+        return nullptr;
+    }
+    GameObject* o = roots.front();
+    if (parent) o->setParent(parent, false);
+    o->setPosition(original->position());
+    o->setRotation(original->rotation());
+    adopt(o, parent == nullptr);
+    return o;
+}
+
+void Engine::destroy(GameObject* obj, float delay) {
+    if (!obj) return;
+    pendingDestroy_.push_back({Ref<GameObject>(obj), delay > 0 ? Time::time() + delay : -1.0});
+}
+
+void Engine::destroy(Component* c) {
+    if (c) pendingComponentDestroy_.push_back(Ref<Component>(c));
+}
+
+void Engine::destroyComponentNow(Component* c) {
+    if (!c) return;
+    GameObject* o = c->object_;
+    stopSequencesOf(c);
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->onDisable();
+    }
+    if (c->awoken_) c->onDestroy();
+    auto& v = o->components_;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == c) {
+            std::unique_ptr<Component> keep = std::move(*it);
+            v.erase(it);
+            break;
+        }
+}
+
+void Engine::dontDestroyOnLoad(GameObject* obj) {
+    if (!obj) return;
+    GameObject* r = obj->root();
+    r->sceneId_ = -1;
+    std::vector<GameObject*> stack{r};
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        o->sceneId_ = -1;
+        for (auto* ch : o->children_) stack.push_back(ch);
+    }
+}
+
+void Engine::destroyNow(GameObject* obj) {
+    Ref<GameObject> self(obj);
+    if (!self) return;
+    obj->destroyed_ = true;
+    // Disable the whole active subtree first, then deliver onDestroy, as a unit.
+    if (obj->activeInHierarchy() && obj->live_) onDeactivated(obj);
+    if (!self) return;
+    std::vector<GameObject*> all;
+    std::vector<GameObject*> stack{obj};
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        all.push_back(o);
+        o->destroyed_ = true;
+        for (auto* ch : o->children_) stack.push_back(ch);
+    }
+    for (auto* o : all)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            stopSequencesOf(c);
+            if (c->awoken_) {
+                c->awoken_ = false;
+                c->onDestroy();
+            }
+        }
+    if (!self) return;
+    if (obj->parent_) {
+        auto& sib = obj->parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), obj), sib.end());
+        obj->parent_ = nullptr;
+    } else {
+        removeRoot(obj);
+    }
+    delete obj;
+}
+
+void Engine::runDeferred() {
+    for (int round = 0; round < 8; ++round) {
+        bool any = false;
+        if (!pendingComponentDestroy_.empty()) {
+            auto list = std::move(pendingComponentDestroy_);
+            pendingComponentDestroy_.clear();
+            for (auto& r : list)
+                if (auto* c = r.get()) destroyComponentNow(c), any = true;
+        }
+        if (!pendingDestroy_.empty()) {
+            std::vector<Pending> keep, due;
+            for (auto& p : pendingDestroy_) {
+                if (!p.obj) continue;
+                if (p.due < 0 || p.due <= Time::time() + kClockEpsilon)
+                    due.push_back(p);
+                else
+                    keep.push_back(p);
+            }
+            pendingDestroy_ = std::move(keep);
+            for (auto& p : due)
+                if (auto* o = p.obj.get()) destroyNow(o), any = true;
+        }
+        if (!any) break;
+    }
+    if (hasPendingScene_) {
+        hasPendingScene_ = false;
+        std::string name = pendingScene_;
+        loadSceneNow(name);
+    }
+}
+
+GameObject* Engine::find(const std::string& nameOrPath) const {
+    size_t slash = nameOrPath.find('/');
+    if (slash != std::string::npos) {
+        std::string first = nameOrPath.substr(0, slash);
+        for (auto* r : roots_)
+            if (r->name == first && r->activeInHierarchy())
+                if (auto* o = r->find(nameOrPath.substr(slash + 1)); o && o->activeInHierarchy()) return o;
+        return nullptr;
+    }
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf_) continue;
+        if (o->name == nameOrPath) return o;
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+GameObject* Engine::findWithTag(const std::string& tag) const {
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf_) continue;
+        if (o->tag == tag && !o->destroyed_) return o;
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf_) continue;
+        if (o->tag == tag && !o->destroyed_) out.push_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- scenes
+
+const std::vector<std::string>& Engine::buildList() {
+    if (!buildListLoaded_) {
+        buildListLoaded_ = true;
+        std::string error;
+        if (auto* doc = Content::loadJson("scenes.json", error)) {
+            if (doc->contains("scenes") && (*doc)["scenes"].is_array())
+                for (auto& s : (*doc)["scenes"])
+                    if (s.is_string()) buildList_.push_back(s.get<std::string>());
+        } else {
+            Log::error(error);
+        }
+    }
+    return buildList_;
+}
+
+int Engine::buildIndexOf(const std::string& name) {
+    auto& list = buildList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+int Engine::sceneIndex() const { return const_cast<Engine*>(this)->buildIndexOf(sceneName_); }
+
+void Engine::loadScene(const std::string& name) {
+    pendingScene_ = name;
+    hasPendingScene_ = true;
+}
+
+void Engine::loadScene(int buildIndex) {
+    auto& list = buildList();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+        Log::error("no scene at build index " + std::to_string(buildIndex));
+        return;
+    }
+    loadScene(list[buildIndex]);
+}
+
+void Engine::unloadScene() {
+    auto roots = roots_;
+    for (auto* r : roots)
+        if (r->sceneId_ != -1) destroyNow(r);
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                       [&](Component* c) {
+                                           // Survivors keep their queued starts.
+                                           for (auto* r : roots_)
+                                               if (c->object_ == r || c->object_->isChildOf(r)) return false;
+                                           return true;
+                                       }),
+                        pendingStart_.end());
+}
+
+bool Engine::loadSceneNow(const std::string& name) {
+    std::string error;
+    const nlohmann::json* docp = Content::loadJson("scenes/" + name + ".json", error);
+    if (!docp) {
+        Log::error("scene '" + name + "' cannot be loaded: " + error);
+        return false;
+    }
+    nlohmann::json doc = *docp;
+    std::vector<GameObject*> built;
+    if (!Content::buildScene(*this, name, doc, built, error)) {
+        Log::error(error);
+        return false;
+    }
+    unloadScene();
+    sceneName_ = name;
+    sceneId_ += 1;
+    for (auto* s : systems_) s->sceneLoading(name, doc);
+    Events::emit("scene", {{"name", name}});
+    for (auto* r : built) adopt(r, true);
+    auto callbacks = sceneLoaded;
+    for (auto& cb : callbacks) cb(name);
+    return true;
+}
+
+// ---------------------------------------------------------------- sequences
+
+SeqId Engine::startSequence(Component* owner, Seq seq) {
+    Seq::Handle h = seq.release();
+    if (!h) return 0;
+    SeqId id = nextSeq_++;
+    seqs_.push_back({id, h, owner, owner->life_, false, false});
+    resumeEntry(seqs_.size() - 1);
+    if (!resuming_) sweepSequences();
+    return id;
+}
+
+bool Engine::resumeEntry(size_t i) {
+    Seq::Handle h = seqs_[i].handle;
+    SeqId id = seqs_[i].id;
+    seqs_[i].running = true;
+    bool outer = !resuming_;
+    resuming_ = true;
+    h.resume();
+    if (outer) resuming_ = false;
+    // The vector may have grown while the sequence ran: find the entry again by index.
+    auto& e = seqs_[i];
+    (void)id;
+    e.running = false;
+    if (h.done()) {
+        if (h.promise().failed) Log::error("a timed sequence failed and was stopped");
+        e.dead = true;
+    }
+    return true;
+}
+
+void Engine::resumeSequences(bool endOfFrame) {
+    size_t n = seqs_.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto& e = seqs_[i];
+        if (e.dead || e.running) continue;
+        if (e.ownerLife.expired()) {
+            e.dead = true;
+            continue;
+        }
+        auto& p = e.handle.promise();
+        bool ready = false;
+        switch (p.wait) {
+            case WaitKind::RealTime: ready = !endOfFrame && Time::unscaledTime() + kClockEpsilon >= p.until; break;
+            case WaitKind::GameTime: ready = !endOfFrame && Time::time() + kClockEpsilon >= p.until; break;
+            case WaitKind::NextFrame: ready = !endOfFrame && Time::frameCount() > p.frame; break;
+            case WaitKind::EndOfFrame: ready = endOfFrame; break;
+            case WaitKind::None: ready = !endOfFrame; break;
+        }
+        if (ready) resumeEntry(i);
+    }
+    sweepSequences();
+}
+
+void Engine::sweepSequences() {
+    if (resuming_) return;
+    auto it = std::remove_if(seqs_.begin(), seqs_.end(), [](SeqEntry& e) {
+        if (!e.dead || e.running) return false;
+        e.handle.destroy();
+        return true;
+    });
+    seqs_.erase(it, seqs_.end());
+}
+
+void Engine::stopSequence(SeqId id) {
+    for (auto& e : seqs_)
+        if (e.id == id) e.dead = true;
+}
+
+void Engine::stopSequencesOf(const Component* owner) {
+    for (auto& e : seqs_)
+        if (e.owner == owner) e.dead = true;
+}
+
+size_t Engine::runningSequences() const {
+    size_t n = 0;
+    for (auto& e : seqs_)
+        if (!e.dead) ++n;
+    return n;
+}
+
+}  // namespace brunthe

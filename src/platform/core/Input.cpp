@@ -1,0 +1,61 @@
+#include "Input.h"
+
+#include <algorithm>
+
+namespace brunthe {
+
+std::map<std::string, std::map<std::string, float>> Input::axes_;
+std::function<bool(GameObject*)> Input::clickHandler;
+bool Input::pointerHeld_ = false, Input::pointerDown_ = false, Input::pointerUp_ = false,
+     Input::pointerPrev_ = false;
+Vec2 Input::pointerPos_, Input::screen_{1280, 720};
+bool Input::keys_[static_cast<int>(Key::Count)] = {};
+bool Input::keysPrev_[static_cast<int>(Key::Count)] = {};
+bool Input::keysDown_[static_cast<int>(Key::Count)] = {};
+
+float Input::getAxis(const std::string& name) {
+    auto it = axes_.find(name);
+    if (it == axes_.end()) return 0;
+    float sum = 0;
+    for (auto& [src, v] : it->second) sum += v;
+    return std::clamp(sum, -1.0f, 1.0f);
+}
+
+void Input::setAxis(const std::string& source, const std::string& name, float value) {
+    axes_[name][source] = std::clamp(value, -1.0f, 1.0f);
+}
+
+void Input::clearSource(const std::string& source) {
+    for (auto& [name, m] : axes_) m.erase(source);
+}
+
+void Input::setPointer(bool held, Vec2 pos) {
+    // A press and release inside one frame still shows as a press.
+    if (held && !pointerHeld_) pointerDown_ = true;
+    if (!held && pointerHeld_) pointerUp_ = true;
+    pointerHeld_ = held;
+    pointerPos_ = pos;
+}
+
+bool Input::getKeyDown(Key k) { return keysDown_[static_cast<int>(k)]; }
+bool Input::getKey(Key k) { return keys_[static_cast<int>(k)]; }
+void Input::setKey(Key k, bool held) {
+    int i = static_cast<int>(k);
+    if (held && !keys_[i]) keysDown_[i] = true;
+    keys_[i] = held;
+}
+
+void Input::beginFrame() {
+    // Edges seen by the frame that just ended are cleared before new device input arrives.
+    pointerDown_ = pointerUp_ = false;
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) keysDown_[i] = false;
+}
+
+void Input::reset() {
+    axes_.clear();
+    pointerHeld_ = pointerDown_ = pointerUp_ = pointerPrev_ = false;
+    pointerPos_ = {};
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) keys_[i] = keysPrev_[i] = keysDown_[i] = false;
+}
+
+}  // namespace brunthe

@@ -1,0 +1,56 @@
+#pragma once
+// Input state, sampled once at the start of every frame. Devices (pointer,
+// keyboard, controllers, the on-screen joystick, the runner's scripted actions)
+// write into it; game code reads it.
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Math.h"
+
+namespace brunthe {
+
+class GameObject;
+
+enum class Key { Escape, Space, Count };
+
+class Input {
+public:
+    // Named axes in -1..1 ("Horizontal", "Vertical", "Horizontal2", "Vertical2").
+    // Every source writes its own value; the axis reads their sum, clamped to -1..1.
+    static float getAxis(const std::string& name);
+    static void setAxis(const std::string& source, const std::string& name, float value);
+    static void clearSource(const std::string& source);
+
+    // Primary pointer, in screen pixels (y down).
+    static bool pointerHeld() { return pointerHeld_; }
+    static bool pointerDown() { return pointerDown_; }  // pressed this frame
+    static bool pointerUp() { return pointerUp_; }      // released this frame
+    static Vec2 pointerPosition() { return pointerPos_; }
+    static void setPointer(bool held, Vec2 screenPos);
+
+    static bool getKeyDown(Key k);  // pressed this frame
+    static bool getKey(Key k);      // held
+    static void setKey(Key k, bool held);
+
+    // Screen size in pixels (window or offscreen target).
+    static Vec2 screenSize() { return screen_; }
+    static void setScreenSize(Vec2 s) { screen_ = s; }
+
+    // Presses a button object through the UI's own pointer path (set by the UI system;
+    // the runner's "click" action uses it). False when the object cannot be clicked.
+    static std::function<bool(GameObject*)> clickHandler;
+
+    // Called by the engine at the start of a frame: edges of the previous frame end.
+    static void beginFrame();
+    static void reset();
+
+private:
+    static std::map<std::string, std::map<std::string, float>> axes_;
+    static bool pointerHeld_, pointerDown_, pointerUp_, pointerPrev_;
+    static Vec2 pointerPos_, screen_;
+    static bool keys_[static_cast<int>(Key::Count)], keysPrev_[static_cast<int>(Key::Count)],
+        keysDown_[static_cast<int>(Key::Count)];
+};
+
+} // namespace brunthe

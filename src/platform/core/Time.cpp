@@ -1,0 +1,62 @@
+#include "Time.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <random>
+
+namespace brunthe {
+
+float Time::timeScale = 1.0f;
+float Time::fixedDeltaTime = 0.02f;
+float Time::maximumDeltaTime = 0.1f;
+float Time::deltaTime_ = 0, Time::unscaledDeltaTime_ = 0;
+double Time::time_ = 0, Time::unscaledTime_ = 0, Time::fixedAccumulator_ = 0;
+std::int64_t Time::frameCount_ = 0;
+bool Time::inFixedStep_ = false;
+
+void Time::reset() {
+    timeScale = 1.0f;
+    fixedDeltaTime = 0.02f;
+    maximumDeltaTime = 0.1f;
+    deltaTime_ = unscaledDeltaTime_ = 0;
+    time_ = unscaledTime_ = fixedAccumulator_ = 0;
+    frameCount_ = 0;
+    inFixedStep_ = false;
+}
+
+namespace {
+std::mt19937_64& rng() {
+    static std::mt19937_64 r(12345);
+    return r;
+}
+std::optional<LocalDate>& dateOverride() {
+    static std::optional<LocalDate> d;
+    return d;
+}
+}  // namespace
+
+void Random::seed(std::uint64_t s) { rng().seed(s); }
+
+// Own mapping from raw bits, so a seed gives the same numbers with any standard library.
+float Random::value() { return static_cast<float>(rng()() >> 40) / static_cast<float>((1u << 24) - 1); }
+
+float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }
+
+int Random::range(int lo, int hi) {
+    if (hi <= lo) return lo;
+    auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
+    return lo + static_cast<int>(rng()() % span);
+}
+
+LocalDate LocalDate::today() {
+    if (dateOverride()) return *dateOverride();
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+void LocalDate::setOverride(LocalDate d) { dateOverride() = d; }
+void LocalDate::clearOverride() { dateOverride().reset(); }
+
+}  // namespace brunthe

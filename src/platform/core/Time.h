@@ -1,0 +1,49 @@
+#pragma once
+// The game's clocks. Game time advances by the real frame time (clamped, so a
+// stall does not explode the simulation) times the time scale; real time is
+// never scaled. At time scale 0 game time stands still and no physics step runs.
+#include <cstdint>
+
+namespace brunthe {
+
+class Time {
+public:
+    static float timeScale;       // the global time scale
+    static float fixedDeltaTime;  // length of one physics step in game seconds
+    static float maximumDeltaTime;  // clamp of one frame's real time
+
+    static float deltaTime() { return deltaTime_; }                  // game seconds of this frame
+    static float unscaledDeltaTime() { return unscaledDeltaTime_; }  // real seconds of this frame
+    static double time() { return time_; }                           // game seconds since start
+    static double unscaledTime() { return unscaledTime_; }           // real seconds since start
+    static std::int64_t frameCount() { return frameCount_; }
+    static bool inFixedStep() { return inFixedStep_; }
+
+    static void reset();
+
+private:
+    friend class Engine;
+    static float deltaTime_, unscaledDeltaTime_;
+    static double time_, unscaledTime_, fixedAccumulator_;
+    static std::int64_t frameCount_;
+    static bool inFixedStep_;
+};
+
+// One seedable source for the whole game.
+class Random {
+public:
+    static void seed(std::uint64_t s);
+    static float range(float minInclusive, float maxInclusive);
+    static int range(int minInclusive, int maxExclusive);
+    static float value();  // 0..1 inclusive
+};
+
+// The local calendar date; tests and the runner's --date override it.
+struct LocalDate {
+    int year = 2026, month = 1, day = 1;
+    static LocalDate today();
+    static void setOverride(LocalDate d);
+    static void clearOverride();
+};
+
+} // namespace brunthe
