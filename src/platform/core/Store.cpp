@@ -280,17 +280,6 @@ bool restoreFromBackup(const std::string& file, const std::string& bak) {
     return ok;
 }
 
-// The double nearest the float's shortest decimal text, so tools reading the
-// file see 0.6 rather than 0.600000023841858; it narrows back to the same float.
-double floatOnDisk(float f) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, f);
-    if (ec != std::errc()) return f;
-    *end = '\0';
-    double d = std::strtod(buf, nullptr);
-    return static_cast<float>(d) == f ? d : static_cast<double>(f);
-}
-
 bool bindValue(sqlite3_stmt* q, const Store::Value& v) {
     int rc = SQLITE_OK;
     if (auto* i = std::get_if<int>(&v)) {
@@ -298,7 +287,7 @@ bool bindValue(sqlite3_stmt* q, const Store::Value& v) {
         if (rc == SQLITE_OK) rc = sqlite3_bind_int64(q, 3, *i);
     } else if (auto* f = std::get_if<float>(&v)) {
         rc = sqlite3_bind_text(q, 2, "float", -1, SQLITE_STATIC);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_double(q, 3, floatOnDisk(*f));
+        if (rc == SQLITE_OK) rc = sqlite3_bind_double(q, 3, Store::decimal(*f));
     } else {
         const auto& s = std::get<std::string>(v);
         rc = sqlite3_bind_text(q, 2, "text", -1, SQLITE_STATIC);
@@ -521,6 +510,16 @@ bool Store::save() {
 const std::map<std::string, Store::Value>& Store::all() { return st().values; }
 
 std::string Store::path() { return st().path; }
+
+// The double nearest the float's shortest decimal text; it narrows back to the same float.
+double Store::decimal(float f) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, f);
+    if (ec != std::errc()) return f;
+    *end = '\0';
+    double d = std::strtod(buf, nullptr);
+    return static_cast<float>(d) == f ? d : static_cast<double>(f);
+}
 
 void Store::setSaveHook(SaveHook h) { st().hook = std::move(h); }
 

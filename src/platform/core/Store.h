@@ -43,6 +43,10 @@ public:
     static const std::map<std::string, Value>& all();
     static std::string path();
 
+    // A float as the double of its shortest decimal text (0.6f -> 0.6): how the
+    // file and reports show floats, so outside readers see the value written.
+    static double decimal(float f);
+
     // Test seam: called at each stage of a save (see SaveStage) so a test can
     // kill the process at that exact point. Empty by default.
     enum class SaveStage { Begun, HalfWritten, BeforeCommit, Committed, BackupHalfWritten };
