@@ -22,7 +22,10 @@
 // backup after every open that passed the integrity check and after every
 // successful save. The backup writes into the copy inside a transaction of its
 // own (rollback journal), so a kill while copying leaves the previous copy,
-// which SQLite restores when the copy is next opened. When prefs.db turns out
+// which SQLite restores when the copy is next opened. The copy is written
+// without fsync: a kill cannot hurt it (the page cache survives the process),
+// and a power loss that did is healed at the next open, which rewrites the copy
+// from a sound prefs.db; that keeps a save near 0.5 ms. When prefs.db turns out
 // damaged at open, it (and its -wal) is moved aside under a name that is never
 // reused, and the store is rebuilt from the copy, again through the backup API,
 // never by copying bytes (a byte copy would skip a pending rollback of the copy).
@@ -187,7 +190,7 @@ OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::
 bool backupInto(sqlite3* from, const std::string& toPath, bool withHook, std::string& why) {
     sqlite3* to = nullptr;
     int rc = sqlite3_open_v2(toPath.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) rc = exec(to, "PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK) rc = exec(to, "PRAGMA synchronous=OFF");
     if (rc != SQLITE_OK) {
         why = errText(to, rc);
         closeDb(to);
