@@ -4,7 +4,6 @@
 // and after any knock-back runs a short retreat and sidestep followed by a
 // lock-out. It only steers the locomotion through setHV; blows come out of the
 // ragdoll's motion.
-#include <functional>
 #include <string>
 
 #include "Math.h"
@@ -17,12 +16,6 @@ namespace brunthe {
 class MovementScript;
 class HealthScript;
 class Rigidbody2D;
-
-// The match controller lives in a folder built after this one; it fills this
-// when its Instance registers. Empty: no match controller, not a boxing match.
-struct EnemySeams {
-    static inline std::function<bool()> modeBoxer;  // GUIManager.modeBoxer
-};
 
 class EnemyMovement : public Component {
     BRUNTHE_COMPONENT(EnemyMovement)
