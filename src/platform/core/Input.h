@@ -12,7 +12,8 @@ namespace brunthe {
 
 class GameObject;
 
-enum class Key { Escape, Space, Count };
+// F2 toggles the autoplay driver of the player's fighter in the window.
+enum class Key { Escape, Space, F2, Count };
 
 class Input {
 public:
