@@ -1,0 +1,156 @@
+#pragma once
+// A body part: its role (a target part that can be hurt, or an attacking part
+// that hurts the other side), its set-up, the collision rules that turn a
+// contact into damage and pushes, the guard windows, the part's own
+// knock-backs, the hit flash and the lunges of attacking parts.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Math.h"
+#include "Object.h"
+#include "Ref.h"
+#include "Seq.h"
+
+namespace brunthe {
+
+class MovementScript;
+class HealthScript;
+class SetupScript;
+class Rigidbody2D;
+class FixedJoint2D;
+class SpriteRenderer;
+
+// The effect pools and sounds live in folders built after this one. Each fills
+// its entry when its Instance registers (capturing a Ref to itself); an empty
+// entry does nothing, as a missing Instance does. Slow motion is reached
+// through HealthSeams (slowOnHit, setSlowing), the match controller's boxing
+// flag through MovementSeams::modeBoxer.
+struct HitSeams {
+    static inline std::function<void(Vec2)> hitCircle;  // HitCircleManager.playHit
+    static inline std::function<void(Vec2)> hitSmoke;   // HitSmokeManager.playEffect
+    static inline std::function<void(Vec2, const std::string&)> skillText;  // SkillTextManager.playEffect
+    static inline std::function<void()> playClipDame;   // SoundManager.playClipDame
+    // Back to empty (tests).
+    static void clear();
+};
+
+// A hand weapon as the hit rules see it. The weapon component of the weapons
+// folder (StickWeaponScript) derives from this.
+class StickWeaponSeam : public Component {
+public:
+    bool used = false;       // held by a hand
+    bool ofPlayer = false;   // the holder is on the player's side
+    bool blockdame = false;  // it has just hit and is ignored
+    virtual void addFoce_(Vec2 /*direction*/) {}
+    virtual void resetBlockDame() {}
+};
+
+// The weapon holder of a hand or leg (PickUpWeapon of the weapons folder).
+class PickUpWeaponSeam : public Component {
+public:
+    bool picked = false;  // holds a weapon
+    virtual void _freeWeapon() {}
+};
+
+class SwapColorOnHit : public Component {
+    BRUNTHE_COMPONENT(SwapColorOnHit)
+public:
+    Ref<Rigidbody2D> rg2d;
+    Ref<MovementScript> movement;
+    std::vector<Ref<SpriteRenderer>> spr;
+    Color colorHit, colorHitA, colorNormal;
+    Ref<SetupScript> setup;
+    float timedelay = 0;
+    std::string nameTag;        // template: tag of a target part; then its display word
+    std::string nameTagAttack;  // template: tag suffix of an attacking part
+    std::string tagHit;         // the other side's attack tag
+    bool isHit = false;         // target part
+    float power = 0;
+    bool isPlayer = false;
+    bool shield = false;        // hurt in this frame
+    bool isHead = false;
+    Ref<HealthScript> healthScript;
+    bool blockdame = false;     // damage-block window: every collision is ignored
+    Ref<GameObject> goTrigger;  // template: switched off at death
+    std::string tagName;        // side name
+    bool isBody = false;
+    bool isLeg = false;         // template
+    bool isHand = false;
+    Ref<SwapColorOnHit> LegLess;  // template: the lower piece of a leg
+    Vec2 directionLate;           // template: death-push direction of a leg
+    float ratioAddForceHit = 0;
+    float ratioAddForceDame = 0;
+    Ref<StickWeaponSeam> stickWeapon;
+    Ref<PickUpWeaponSeam> pickUp;
+    bool death = false;
+    std::string tagTriggerCheckAttack;
+    Ref<GameObject> trans_pointAT;  // "PointForce" of an attacking part
+    bool autoAttack = false;
+    float ratioAttack = 100.0f;
+    bool isColorLocal = false;  // template
+    Color ColorLocal;           // template
+    int orderLayerNormal = 1;
+    bool modeBoxer_Fix = false;  // template: no part in the attack, head and body rules
+    bool modeBoxer = false;
+    bool isVibration = false;
+    bool callStart = false;
+    bool bolbox = false;
+    Ref<FixedJoint2D> fixedJoint2D;
+    Ref<GameObject> boxBoxCollider;  // the fix collider made for the part
+    bool fixWeapon = false;
+    Vec2 limit;                      // (min, max) degrees of a lower leg's hinge
+    std::string nameboxBoxColl;
+    bool delayAddForce = false;      // knock-back cool-down
+    Ref<SwapColorOnHit> tempSwap;
+    bool blockdame_death = false;
+    bool attacked = false;           // lunge cool-down
+    float ratioPowerAttack = 0;
+    bool blockAddforceFixLeg = false;
+
+    void fields(FieldVisitor& f) override;
+    void awake() override;
+    void start() override;
+    void onCollisionEnter(const Collision2D& c) override;
+    void onTriggerEnter(Collider2D* other) override;
+    void onTriggerStay(Collider2D* other) override;
+
+    // Hit rules and damage.
+    void offCalls() { callStart = false; }
+    void changeHealth(int value);
+    void changeHealthNotSlow(int value);
+    void BlockDame_();
+    void BlockDame_Death();
+    void revivePlayer();
+    void waitEndFrame(Vec2 pos, std::string nameHit, std::string useSkill);
+    void delayShield();
+
+    // Pushes, flash, lunge.
+    void add_force(Vec2 direction, float ratio);
+    void add_forceFix_Leg(Vec2 direction, float ratio);
+    void add_froce_fixStay(Vec2 direction, float ratio);
+    void add_froceOnDeath();
+    void addForce_Attack(Vec2 direction);
+    void changeColorOnHit();
+    void Destroythisgo(float time);
+
+private:
+    void runRules(const Collision2D& c);
+    void lungeTrigger(Collider2D* other);
+    void hurt(int d);
+    void emitHit(int rule, GameObject* other, const std::string& kind);
+    void emitDamage(int amount);
+    void addFixCollider(const std::string& resource);
+    void ignoreSiblingBox(const std::string& sibling);
+    void paint(Color c, int order);
+
+    Seq shieldSeq();
+    Seq blockDameSeq();
+    Seq textSeq(Vec2 pos, std::string text);
+    Seq delayAddForceSeq();
+    Seq attackedSeq();
+    Seq fixLegSeq();
+    Seq flashSeq();
+};
+
+}  // namespace brunthe
