@@ -25,7 +25,7 @@ void SelectModeManager::awake() {
     if (modeINFO->empty() && !catalogueFile.empty()) {
         std::string error;
         if (ModeList list = loadCatalogue(catalogueFile, error)) modeINFO = list;
-        else Log::error(error);
+        else Log::error("SelectModeManager on " + gameObject()->path() + ": " + error);
     }
 }
 
@@ -135,6 +135,8 @@ ModeList loadCatalogue(const std::string& relPath, std::string& error) {
     for (size_t i = 0; i < modes->size(); ++i) {
         const nlohmann::json& e = (*modes)[i];
         std::string where = relPath + ", modes[" + std::to_string(i) + "]";
+        if (e.is_object() && e.contains("keyMode") && e["keyMode"].is_string())
+            where += " (\"" + e["keyMode"].get<std::string>() + "\")";
         if (!e.is_object()) {
             error = where + ": must be an object";
             return nullptr;

@@ -45,9 +45,6 @@ bool isContentDir(const fs::path& p) {
 }
 
 std::string findContentFolder() {
-    std::string env = envOr("BRUNTHE_CONTENT");
-    if (!env.empty()) return env;
-
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
@@ -71,16 +68,18 @@ std::string findContentFolder() {
 const std::string& Files::dataFolder() {
     static std::string fallback;
     if (!dataOverride().empty()) return dataOverride();
-    if (fallback.empty()) fallback = defaultDataFolder();
+    fallback = defaultDataFolder();  // the environment is read on every call
     return fallback;
 }
 
 void Files::setDataFolder(const std::string& dir) { dataOverride() = dir; }
 
 const std::string& Files::contentFolder() {
-    static std::string found;
+    static std::string env, found;
     if (!contentOverride().empty()) return contentOverride();
-    if (found.empty()) found = findContentFolder();
+    env = envOr("BRUNTHE_CONTENT");
+    if (!env.empty()) return env;
+    if (found.empty()) found = findContentFolder();  // the search runs once
     return found;
 }
 
