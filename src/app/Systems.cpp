@@ -1,11 +1,19 @@
 #include "Systems.h"
 
+#include "GfxSystem.h"
+
 // Each platform system adds itself here.
 
 namespace brunthe {
 
 Systems::Systems(Engine& engine, bool headless) : engine_(engine) {
     (void)headless;
+    {
+        auto gfx = std::make_unique<GfxSystem>(GfxOptions{.headless = headless});
+        window_ = gfx->hasWindow();
+        owned_.push_back(std::move(gfx));
+        owned_.push_back(std::make_unique<AudioSystem>(headless || !window_));
+    }
     for (auto& s : owned_) engine_.addSystem(s.get());
 }
 
@@ -13,7 +21,7 @@ Systems::~Systems() {
     for (auto& s : owned_) engine_.removeSystem(s.get());
 }
 
-bool Systems::quitRequested() const { return false; }
+bool Systems::quitRequested() const { return GfxSystem::current() && GfxSystem::current()->quitRequested(); }
 bool Systems::hasWindow() const { return window_; }
 
 }  // namespace brunthe

@@ -59,13 +59,20 @@ public:
 
 private:
     friend class AudioSystem;
+    friend class AudioListener;
     double startedAt_ = 0;  // real time at which the playing clip was at 0
     double pausedAt_ = 0;
     bool playing_ = false;
     bool paused_ = false;
     int channel_ = -1;
     unsigned channelTicket_ = 0;
-    std::vector<std::pair<int, unsigned>> oneShots_;
+    struct OneShot {
+        int channel;
+        unsigned ticket;
+        float scale;
+        double until;  // audio clock at which it ends
+    };
+    std::vector<OneShot> oneShots_;
 };
 
 // Global audio switches.

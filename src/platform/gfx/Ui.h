@@ -211,6 +211,7 @@ public:
 
 private:
     friend class UiDispatch;
+    friend class Ui;
     bool pressed_ = false;
 };
 
