@@ -33,7 +33,7 @@ class b2Joint;
 namespace brunthe {
 
 class PhysicsSystem;
-struct PhysicsNode;
+struct PhysicsWorld;  // the implementation behind PhysicsSystem
 
 enum class BodyType { Dynamic, Kinematic, Static };
 
@@ -105,6 +105,7 @@ public:
 
 private:
     friend class PhysicsSystem;
+    friend struct PhysicsWorld;
     void markDirty();
 
     BodyType type_ = BodyType::Dynamic;
@@ -131,8 +132,10 @@ private:
 
     b2Body* body_ = nullptr;
     PhysicsSystem* system_ = nullptr;
-    int index_ = -1;         // slot in the system's body list
-    bool registered_ = false;
+    int node_ = -1;          // entry in the system's transform list
+    bool registered_ = false;  // active and enabled: the system knows it
+    bool queued_ = false;      // waits in the system's list of changes
+    bool moveQueued_ = false;
     bool massDirty_ = false;
 };
 
@@ -161,6 +164,9 @@ public:
 
 protected:
     friend class PhysicsSystem;
+    friend struct PhysicsWorld;
+    friend class Physics2D;
+    friend class Rigidbody2D;
     void markDirty();
     enum class Shape { Box, Circle };
     virtual Shape shape() const = 0;
@@ -172,12 +178,15 @@ protected:
 
     b2Fixture* fixture_ = nullptr;
     b2Body* ownBody_ = nullptr;        // static body of a collider without a Rigidbody2D
-    Rigidbody2D* attached_ = nullptr;  // valid while registered
+    Rigidbody2D* attached_ = nullptr;  // the body the fixture was built on
     PhysicsSystem* system_ = nullptr;
-    int index_ = -1;
+    std::vector<Collider2D*> ignored_;  // colliders this one never touches
+    int node_ = -1;
+    Vec2 builtScale_;                  // the object's scale when the shape was built
     int layer_ = 0;                    // the object's layer as last applied
-    std::uint32_t id_ = 0;             // stable id for per-pair switches
+    std::uint32_t epoch_ = 0;          // bumped when it leaves the world: stale events are dropped
     bool registered_ = false;
+    bool queued_ = false;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -192,6 +201,7 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    friend struct PhysicsWorld;
     Vec2 size_{1, 1};
 };
 
@@ -207,6 +217,7 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    friend struct PhysicsWorld;
     float radius_ = 0.5f;
 };
 
@@ -230,12 +241,13 @@ public:
     // A joint whose reaction force exceeds this after a step is removed from its object.
     float breakForce() const { return breakForce_; }
     void setBreakForce(float f);
-    // Reaction force of the last step (world units), zero while out of the world.
-    Vec2 reactionForce() const { return reaction_; }
+    // Reaction force of the last step, zero while out of the world.
+    Vec2 reactionForce() const;
     Rigidbody2D* attachedRigidbody() const;
 
 protected:
     friend class PhysicsSystem;
+    friend struct PhysicsWorld;
     void markDirty();
     enum class Kind { Fixed, Hinge };
     virtual Kind kind() const = 0;
@@ -245,12 +257,9 @@ protected:
     float breakForce_ = std::numeric_limits<float>::infinity();
 
     b2Joint* joint_ = nullptr;
-    Rigidbody2D* builtBody_ = nullptr;       // the bodies the joint was built on
-    Rigidbody2D* builtConnected_ = nullptr;
     PhysicsSystem* system_ = nullptr;
-    int index_ = -1;
-    Vec2 reaction_;
     bool registered_ = false;
+    bool queued_ = false;
     bool broken_ = false;
 };
 
@@ -270,6 +279,7 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    friend struct PhysicsWorld;
     float frequency_ = 0.0f;
     float dampingRatio_ = 0.0f;
 };
@@ -301,6 +311,7 @@ protected:
 
 private:
     friend class PhysicsSystem;
+    friend struct PhysicsWorld;
     Vec2 anchor_;
     Vec2 connectedAnchor_;
     bool autoConnectedAnchor_ = true;
@@ -364,14 +375,10 @@ public:
     // Bodies in the world, in a stable order.
     std::vector<Rigidbody2D*> bodies() const;
 
-    struct Impl;
+    PhysicsWorld& world() { return *impl_; }
 
 private:
-    friend class Rigidbody2D;
-    friend class Collider2D;
-    friend class Joint2D;
-    friend class Physics2D;
-    Impl* impl_;
+    PhysicsWorld* impl_;
     std::uint64_t steps_ = 0;
 };
 
