@@ -261,11 +261,11 @@ Vec2 SpriteRenderer::localSize() const {
     return s ? s->worldSize() : Vec2{};
 }
 
-Bounds SpriteRenderer::bounds() const {
+SpriteBounds SpriteRenderer::bounds() const {
     GameObject* o = gameObject();
     Vec2 pos = o->position();
     const SpriteInfo* s = Sprites::get(sprite);
-    if (!s) return {pos, {}};
+    if (!s) return {pos, pos};
     Vec2 sz = localSize();
     Vec2 sc = o->lossyScale();
     float w = sz.x * sc.x, h = sz.y * sc.y;
@@ -280,7 +280,7 @@ Bounds SpriteRenderer::bounds() const {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
-    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    return {lo, hi};
 }
 
 }  // namespace brunthe

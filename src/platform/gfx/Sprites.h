@@ -58,17 +58,14 @@ public:
     static void clear();
 };
 
-// An axis-aligned box in world units.
-struct Bounds {
-    Vec2 center;
-    Vec2 extents;  // half the size
-    Vec2 size() const { return extents * 2; }
-    Vec2 min() const { return center - extents; }
-    Vec2 max() const { return center + extents; }
-    bool contains(Vec2 p) const {
-        return p.x >= center.x - extents.x && p.x <= center.x + extents.x && p.y >= center.y - extents.y &&
-               p.y <= center.y + extents.y;
-    }
+// An axis-aligned box in world units (the same shape as the physics seam's
+// collider Bounds, so code reads the same for both).
+struct SpriteBounds {
+    Vec2 min, max;
+    Vec2 center() const { return (min + max) * 0.5f; }
+    Vec2 size() const { return max - min; }
+    Vec2 extents() const { return (max - min) * 0.5f; }
+    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 
 // Draws a sprite at its object's world placement. Higher sortingLayer, then
@@ -89,7 +86,7 @@ public:
 
     // World-space box around the drawn sprite (rotation included); an empty box
     // at the object's position when the sprite is unknown.
-    Bounds bounds() const;
+    SpriteBounds bounds() const;
     // Size in world units before the object's scale.
     Vec2 localSize() const;
 };

@@ -6,6 +6,7 @@
 
 #include "Camera.h"
 #include "Engine.h"
+#include "Events.h"
 #include "Input.h"
 #include "Joystick.h"
 #include "Log.h"
@@ -306,7 +307,7 @@ void Image::fields(FieldVisitor& f) {
     f.field("sprite", sprite);
     f.field("color", color);
     f.field("raycastTarget", raycastTarget);
-    f.field("type", type, kImageTypes);
+    f.field("imageType", type, kImageTypes);  // "type" names the component in content
     f.field("fillAmount", fillAmount);
     f.field("preserveAspect", preserveAspect);
 }
@@ -349,6 +350,7 @@ bool Button::isInteractable() const {
 
 void Button::click() {
     if (!isActiveAndEnabled() || !isInteractable()) return;
+    Events::emit("ui_click", {{"path", gameObject()->path()}});
     auto handlers = onClick;  // a handler may add or clear listeners
     for (auto& h : handlers)
         if (h) h();

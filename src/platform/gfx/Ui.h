@@ -165,7 +165,9 @@ class Image : public Graphic {
 public:
     enum class Type { Simple, Sliced, Filled };
     std::string sprite;  // empty: a plain rectangle in `color`
-    Type type = Type::Simple;
+    // Sliced keeps a bordered sprite's corners (the same as Simple for sprites
+    // without borders); content names it "imageType".
+    Type type = Type::Sliced;
     float fillAmount = 1;     // Filled: share shown, from the left
     bool preserveAspect = false;
     void fields(FieldVisitor& f) override;
