@@ -138,13 +138,13 @@ bool writeSummary(const std::string& path, Engine& engine) {
     s["frame"] = Time::frameCount();
     s["realTime"] = Time::unscaledTime();
     s["gameTime"] = Time::time();
-    s["timeScale"] = Time::timeScale;
+    s["timeScale"] = Store::decimal(Time::timeScale);
     nlohmann::json store = nlohmann::json::object();
     for (auto& [k, v] : Store::all()) {
         if (auto* i = std::get_if<int>(&v))
             store[k] = {{"kind", "int"}, {"value", *i}};
         else if (auto* f = std::get_if<float>(&v))
-            store[k] = {{"kind", "float"}, {"value", *f}};
+            store[k] = {{"kind", "float"}, {"value", Store::decimal(*f)}};
         else
             store[k] = {{"kind", "text"}, {"value", std::get<std::string>(v)}};
     }
