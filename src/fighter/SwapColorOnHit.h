@@ -142,7 +142,10 @@ private:
     void emitDamage(int amount);
     void addFixCollider(const std::string& resource);
     void ignoreSiblingBox(const std::string& sibling);
+    void collectSprites();
+    // Colour (and drawing order) of every sprite of the part except those tagged "BLOCKCOLOR".
     void paint(Color c, int order);
+    void paintColor(Color c);
 
     Seq shieldSeq();
     Seq blockDameSeq();

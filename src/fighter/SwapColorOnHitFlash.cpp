@@ -1,0 +1,45 @@
+// The drawing side of a body part: its sprites' colours and the hit flash.
+#include "Events.h"
+#include "HealthScript.h"
+#include "Sprites.h"
+#include "SwapColorOnHit.h"
+
+namespace brunthe {
+
+void SwapColorOnHit::collectSprites() {
+    spr.clear();
+    for (auto* s : gameObject()->getComponentsInChildren<SpriteRenderer>(true)) spr.emplace_back(s);
+}
+
+void SwapColorOnHit::paint(Color c, int order) {
+    for (auto& r : spr) {
+        SpriteRenderer* s = r.get();
+        if (!s || s->gameObject()->tag == "BLOCKCOLOR") continue;
+        s->color = c;
+        s->sortingOrder = order;
+    }
+}
+
+void SwapColorOnHit::paintColor(Color c) {
+    for (auto& r : spr) {
+        SpriteRenderer* s = r.get();
+        if (s && s->gameObject()->tag != "BLOCKCOLOR") s->color = c;
+    }
+}
+
+void SwapColorOnHit::changeColorOnHit() {
+    paint(colorHit, orderLayerNormal + 1);
+    Events::emit("flash", {{"part", gameObject()->path()}});
+    startSequence(flashSeq());
+}
+
+// A second hit during a flash runs beside the first; the last to end leaves the normal colour.
+Seq SwapColorOnHit::flashSeq() {
+    if (HealthSeams::setSlowing) HealthSeams::setSlowing(true);
+    co_await WaitRealtime{timedelay / 1.5f};
+    paintColor(colorHitA);
+    co_await WaitRealtime{timedelay};
+    paint(colorNormal, orderLayerNormal);
+}
+
+}  // namespace brunthe

@@ -1,0 +1,177 @@
+#pragma once
+// Fighters made of a few loose body parts (no joints, no gravity), a spike
+// hazard and a held-weapon stand-in, for the hit-rule and leg tests. Contacts
+// are either produced by the physics (parts placed to overlap) or handed to
+// the two parts' rules in a chosen order, as the physics would.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BadLogic.h"
+#include "Engine.h"
+#include "HealthScript.h"
+#include "MovementScript.h"
+#include "Physics.h"
+#include "SetupScript.h"
+#include "Sprites.h"
+#include "SwapColorOnHit.h"
+#include "Systems.h"
+#include "TestWorld.h"
+#include "Time.h"
+#include "TypeAttack.h"
+
+namespace brunthe::test {
+
+// A held weapon as the weapons folder will provide it.
+class WeaponStandIn : public StickWeaponSeam {
+    BRUNTHE_COMPONENT(WeaponStandIn)
+public:
+    int pushes = 0, resets = 0;
+    Vec2 lastPush;
+    void addFoce_(Vec2 d) override {
+        ++pushes;
+        lastPush = d;
+    }
+    void resetBlockDame() override { ++resets; }
+};
+
+struct HitFighter {
+    GameObject* root = nullptr;
+    MovementScript* movement = nullptr;
+    HealthScript* health = nullptr;
+    SetupScript* setup = nullptr;
+    Rigidbody2D* body = nullptr;
+};
+
+// Counts the calls the rules make into the slow motion, sounds and effects.
+struct SeamCounts {
+    int slow = 0, circles = 0, smokes = 0, sounds = 0, texts = 0;
+    SeamCounts() {
+        HealthSeams::clear();
+        HitSeams::clear();
+        HealthSeams::slowOnHit = [this] { ++slow; };
+        HitSeams::hitCircle = [this](Vec2) { ++circles; };
+        HitSeams::hitSmoke = [this](Vec2) { ++smokes; };
+        HitSeams::playClipDame = [this] { ++sounds; };
+        HitSeams::skillText = [this](Vec2, const std::string&) { ++texts; };
+    }
+    ~SeamCounts() {
+        HealthSeams::clear();
+        HitSeams::clear();
+    }
+};
+
+class HitWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BadLogic::resetDefaults();
+        Physics2D::resetSettings();
+        Physics2D::setGravity({0, 0});
+        Time::timeScale = 1;
+    }
+    void TearDown() override {
+        BadLogic::resetDefaults();
+        Physics2D::resetSettings();
+        Time::timeScale = 1;
+    }
+
+    // A fighter root (main body, no collider) far from its parts' area.
+    HitFighter fighter(const std::string& name, const std::string& side, Vec2 at, int health = 10) {
+        HitFighter f;
+        f.root = new GameObject(name);
+        f.root->tag = side == "Player" ? "Player" : "Enemy";
+        f.root->setPosition(at);
+        f.setup = f.root->addComponent<SetupScript>();
+        f.setup->nameLayer_body = side;
+        f.setup->fix_nameOfLayer = side == "Player" ? "Player1" : "Enemy";
+        f.setup->colorNormal = kNormal;
+        f.setup->colorHit = kHit;
+        f.setup->coloHitA = kHitA;
+        f.setup->timedelay = 0.3f;
+        f.body = f.root->addComponent<Rigidbody2D>();
+        f.movement = f.root->addComponent<MovementScript>();
+        f.movement->rigi2d = f.body;
+        f.movement->power = 100;
+        f.health = f.root->addComponent<HealthScript>();
+        f.health->health = health;
+        return f;
+    }
+
+    // A loose part of a fighter at a world position. nameTag makes a target
+    // part, otherwise an attacking part of the given kind.
+    GameObject* part(HitFighter& f, const std::string& name, Vec2 world, const std::string& nameTag,
+                     TYPE_ATTACK kind = TYPE_ATTACK::KICK, GameObject* parent = nullptr) {
+        auto* o = new GameObject(name);
+        o->setParent(parent ? parent : f.root, false);
+        o->setPosition(world);
+        o->addComponent<Rigidbody2D>();
+        o->addComponent<BoxCollider2D>()->setSize({0.5f, 0.5f});
+        auto* s = o->addComponent<SwapColorOnHit>();
+        if (!nameTag.empty()) {
+            s->nameTag = nameTag;
+            s->isLeg = nameTag == "腿部";
+        } else {
+            s->nameTagAttack = "Attack";
+            o->addComponent<TypeAttack>()->typeAttack = kind;
+            auto* pf = new GameObject("PointForce");
+            pf->setParent(o, false);
+        }
+        auto* look = new GameObject("Look");
+        look->setParent(o, false);
+        look->addComponent<SpriteRenderer>()->sprite = "box";
+        return o;
+    }
+
+    GameObject* spikes(Vec2 world) {
+        auto* o = new GameObject("Spikes");
+        o->tag = "SPIKES";
+        o->setPosition(world);
+        o->addComponent<BoxCollider2D>()->setSize({0.5f, 0.5f});
+        o->addComponent<TypeAttack>()->typeAttack = TYPE_ATTACK::SPIKES;
+        w.engine->adopt(o);
+        return o;
+    }
+
+    WeaponStandIn* weapon(Vec2 world, bool ofPlayer) {
+        auto* o = new GameObject("Stick");
+        o->tag = "Weapon_Stick";
+        o->setPosition(world);
+        o->addComponent<Rigidbody2D>();
+        o->addComponent<BoxCollider2D>()->setSize({0.5f, 0.5f});
+        o->addComponent<TypeAttack>()->typeAttack = TYPE_ATTACK::STICK;
+        auto* s = o->addComponent<WeaponStandIn>();
+        s->used = true;
+        s->ofPlayer = ofPlayer;
+        w.engine->adopt(o);
+        return s;
+    }
+
+    void adopt(HitFighter& f) { w.engine->adopt(f.root); }
+
+    static SwapColorOnHit* swap(GameObject* o) { return o->getComponent<SwapColorOnHit>(); }
+
+    // Hands one contact at the midpoint to both sides' rules, `first` first.
+    static void touch(GameObject* first, GameObject* second) {
+        Vec2 p = (first->position() + second->position()) * 0.5f;
+        auto deliver = [p](GameObject* self, GameObject* other) {
+            Collision2D c;
+            c.gameObject = other;
+            c.contacts.push_back({p, {}});
+            for (auto& comp : self->components()) comp->onCollisionEnter(c);
+        };
+        deliver(first, second);
+        deliver(second, first);
+    }
+
+    static constexpr Color kNormal{0.2f, 0.2f, 0.2f, 1};
+    static constexpr Color kHit{1, 0, 0, 1};
+    static constexpr Color kHitA{1, 1, 1, 1};
+
+    TestWorld w;
+    Systems systems{*w.engine, true};
+    SeamCounts seams;
+};
+
+}  // namespace brunthe::test
