@@ -1,7 +1,9 @@
 #include "FighterSummary.h"
 
+#include "EnemyMovement.h"
 #include "Engine.h"
 #include "Events.h"
+#include "HealthScript.h"
 #include "MovementScript.h"
 #include "Physics.h"
 
@@ -19,7 +21,7 @@ nlohmann::json fighterSummary(const MovementScript& m) {
             limb = r->gravityScale();
             break;
         }
-    return {{"name", go->name},
+    nlohmann::json out = {{"name", go->name},
             {"tag", go->tag},
             {"position", {pos.x, pos.y}},
             {"rotation", rot},
@@ -28,6 +30,13 @@ nlohmann::json fighterSummary(const MovementScript& m) {
             {"isUp", m.isUp},
             {"gravityMain", rb ? nlohmann::json(rb->gravityScale()) : nlohmann::json(nullptr)},
             {"gravityLimb", limb}};
+    if (auto* h = go->getComponent<HealthScript>()) {
+        out["dame"] = h->dame;
+        out["health"] = h->health;
+        out["deathed"] = h->deathed;
+    }
+    if (auto* ai = go->getComponent<EnemyMovement>()) out["ai"] = ai->aiState();
+    return out;
 }
 
 void registerFighterSummary() {
