@@ -1,6 +1,7 @@
 #include "Systems.h"
 
 #include "GfxSystem.h"
+#include "Physics.h"
 
 // Each platform system adds itself here.
 
@@ -8,6 +9,7 @@ namespace brunthe {
 
 Systems::Systems(Engine& engine, bool headless) : engine_(engine) {
     (void)headless;
+    owned_.push_back(std::make_unique<PhysicsSystem>());
     {
         auto gfx = std::make_unique<GfxSystem>(GfxOptions{.headless = headless});
         window_ = gfx->hasWindow();

@@ -759,8 +759,6 @@ void PhysicsWorld::collectTouches() {
         b2Body* ba = fa->GetBody();
         b2Body* bb = fb->GetBody();
         bool isNew = !begun.empty() && std::binary_search(begun.begin(), begun.end(), c);
-        // A resting pile that went to sleep is not reported again until it wakes.
-        if (!isNew && !ba->IsAwake() && !bb->IsAwake()) continue;
         events.emplace_back();
         TouchEvent& e = events.back();
         e.a = colliderOf(fa);

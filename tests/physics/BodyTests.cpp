@@ -1,0 +1,208 @@
+// Bodies: gravity factor, one-step forces, inertia, moves, bounds, the clock.
+#include <cmath>
+
+#include "PhysicsTestKit.h"
+
+namespace brunthe::test {
+namespace {
+
+constexpr float kG = -9.81f;
+constexpr float kH = 0.02f;
+
+// Box2D integrates v += h*g*k, then x += h*v: after N steps from rest
+// y = g*k*h^2*N(N+1)/2, which is the closed form g*k*t^2/2 plus g*k*h*t/2.
+float integratorDrop(float k, int n) { return kG * k * kH * kH * n * (n + 1) / 2.0f; }
+
+TEST_F(PhysicsWorldTest, FallFromRestFollowsTheIntegratorForEveryGravityFactor) {
+    const float factors[] = {1.0f, 2.0f, 0.0f, -1.0f, 0.5f};
+    std::vector<Rigidbody2D*> bodies;
+    for (size_t i = 0; i < std::size(factors); ++i) {
+        auto* o = box("Body" + std::to_string(i), {3.0f * i, 0}, {1, 1});
+        auto* rb = o->getComponent<Rigidbody2D>();
+        rb->setGravityScale(factors[i]);
+        bodies.push_back(rb);
+    }
+    step(50);  // one second of game time
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        float k = factors[i];
+        SCOPED_TRACE("gravity factor " + std::to_string(k));
+        float y = bodies[i]->position().y;
+        float expected = integratorDrop(k, 50);
+        EXPECT_NEAR(y, expected, 1e-3f * std::max(1.0f, std::fabs(expected)));
+        // Within the integrator's known error of the closed form.
+        EXPECT_NEAR(y, 0.5f * kG * k, 0.5f * std::fabs(kG * k) * kH + 1e-3f);
+        EXPECT_NEAR(bodies[i]->velocity().y, kG * k * 1.0f, 1e-3f);
+        EXPECT_EQ(bodies[i]->position().x, 3.0f * i);
+        // The object follows its body.
+        EXPECT_EQ(bodies[i]->gameObject()->position().y, y);
+    }
+    EXPECT_EQ(bodies[2]->position().y, 0.0f);  // factor 0 floats
+    EXPECT_GT(bodies[3]->position().y, 4.9f);  // a negative factor falls upwards
+}
+
+TEST_F(PhysicsWorldTest, FactorTwoFallsTwiceAsFarEveryStep) {
+    auto* one = box("One", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
+    auto* two = box("Two", {5, 0}, {1, 1})->getComponent<Rigidbody2D>();
+    two->setGravityScale(2);
+    float y1 = 0, y2 = 0;
+    for (int i = 0; i < 20; ++i) {
+        step();
+        float d1 = one->position().y - y1, d2 = two->position().y - y2;
+        EXPECT_NEAR(d2, 2 * d1, 1e-5f) << "step " << i;
+        y1 = one->position().y;
+        y2 = two->position().y;
+    }
+}
+
+TEST_F(PhysicsWorldTest, ForceActsForExactlyOneStep) {
+    struct Case {
+        float mass;
+        Vec2 force;
+        bool atPoint;
+    };
+    const Case cases[] = {{1.0f, {10, 0}, false}, {2.5f, {0, 40}, false}, {0.2f, {-3, 7}, false}, {1.0f, {0, 10}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mass " + std::to_string(c.mass));
+        auto* o = box("Body", {0, 10}, {1, 1});
+        auto* rb = o->getComponent<Rigidbody2D>();
+        rb->setGravityScale(0);
+        rb->setMass(c.mass);
+        step();  // in the world, at rest
+        if (c.atPoint)
+            rb->addForceAtPosition(c.force, rb->position() + Vec2{0.5f, 0});
+        else
+            rb->addForce(c.force);
+        step();
+        Vec2 v1 = rb->velocity();
+        EXPECT_NEAR(v1.x, c.force.x / c.mass * kH, 1e-6f);
+        EXPECT_NEAR(v1.y, c.force.y / c.mass * kH, 1e-6f);
+        if (c.atPoint)
+            EXPECT_GT(rb->angularVelocity(), 0.0f);  // off the centre it also turns
+        else
+            EXPECT_EQ(rb->angularVelocity(), 0.0f);
+        step(3);
+        EXPECT_EQ(rb->velocity().x, v1.x);  // gone the step after
+        EXPECT_EQ(rb->velocity().y, v1.y);
+        engine->destroy(o);
+        step();
+    }
+}
+
+TEST_F(PhysicsWorldTest, ForceAddedBeforeTheFirstStepIsKept) {
+    auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
+    rb->setGravityScale(0);
+    rb->addForce({0, 50});
+    step();
+    EXPECT_NEAR(rb->velocity().y, 50 * kH, 1e-6f);
+}
+
+TEST_F(PhysicsWorldTest, InertiaOverrideHoldsThroughColliderChangesAndSetsTheTurnRate) {
+    auto* o = box("Part", {0, 0}, {1, 2});
+    auto* rb = o->getComponent<Rigidbody2D>();
+    rb->setGravityScale(0);
+    rb->setAngularDrag(0);
+    rb->setInertia(0.31f);
+    EXPECT_FLOAT_EQ(rb->inertia(), 0.31f);
+    step();
+    EXPECT_NEAR(rb->inertia(), 0.31f, 1e-6f);
+    o->addComponent<CircleCollider2D>()->setOffset({0, 1});  // moves the centre of mass
+    step();
+    EXPECT_NEAR(rb->inertia(), 0.31f, 1e-6f);
+    EXPECT_NEAR(rb->mass(), 1.0f, 1e-6f);
+    rb->setAngularVelocity(0);
+    rb->addTorque(2.0f);
+    step();
+    EXPECT_NEAR(rb->angularVelocity(), 2.0f / 0.31f * kH * kRad2Deg, 1e-3f);
+    rb->resetInertia();
+    step();
+    EXPECT_GT(rb->inertia(), 0.31f);  // computed from the shapes and the mass again
+}
+
+TEST_F(PhysicsWorldTest, MovesTakeEffectAtTheNextStep) {
+    auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
+    rb->setGravityScale(0);
+    step();
+    rb->moveRotation(30);
+    rb->movePosition({2, 3});
+    EXPECT_EQ(rb->rotation(), 0.0f);
+    EXPECT_EQ(rb->position().x, 0.0f);
+    step();
+    EXPECT_NEAR(rb->rotation(), 30.0f, 1e-4f);
+    EXPECT_NEAR(rb->position().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(rb->gameObject()->rotation(), 30.0f, 1e-4f);
+    // The last move of a frame wins.
+    rb->moveRotation(rb->rotation() + 10);
+    rb->moveRotation(rb->rotation() + 20);
+    step();
+    EXPECT_NEAR(rb->rotation(), 50.0f, 1e-3f);
+}
+
+TEST_F(PhysicsWorldTest, VelocitySetBeforeTheWorldHasTheBodyIsKept) {
+    auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
+    rb->setGravityScale(0);
+    rb->setAngularDrag(0);
+    rb->setVelocity({3, 0});
+    rb->setAngularVelocity(90);
+    EXPECT_EQ(rb->velocity().x, 3.0f);
+    step();
+    EXPECT_EQ(rb->velocity().x, 3.0f);
+    EXPECT_NEAR(rb->angularVelocity(), 90.0f, 1e-4f);
+    EXPECT_NEAR(rb->position().x, 3 * kH, 1e-6f);
+}
+
+TEST_F(PhysicsWorldTest, BoundsCoverTheShapeInTheWorld) {
+    auto* o = box("Body", {1, 2}, {2, 4}, BodyType::Static);
+    auto* col = o->getComponent<BoxCollider2D>();
+    for (int phase = 0; phase < 2; ++phase) {
+        Bounds b = col->bounds();
+        EXPECT_NEAR(b.min.x, 0, 1e-5f);
+        EXPECT_NEAR(b.min.y, 0, 1e-5f);
+        EXPECT_NEAR(b.max.x, 2, 1e-5f);
+        EXPECT_NEAR(b.max.y, 4, 1e-5f);
+        step();  // once from the transform, once from the world
+    }
+    EXPECT_EQ(col->attachedRigidbody(), o->getComponent<Rigidbody2D>());
+    // A rotated, scaled circle on a child: offset and radius scale with the object.
+    GameObject* child = engine->createObject("Head", o);
+    child->setLocalPosition({0, 3});
+    child->setLocalScale({2, 2});
+    auto* head = child->addComponent<CircleCollider2D>();
+    head->setRadius(0.5f);
+    step();
+    Bounds hb = head->bounds();
+    EXPECT_NEAR(hb.center().x, 1, 1e-4f);
+    EXPECT_NEAR(hb.center().y, 5, 1e-4f);
+    EXPECT_NEAR(hb.size().x, 2, 1e-4f);
+    EXPECT_EQ(head->attachedRigidbody(), o->getComponent<Rigidbody2D>());
+}
+
+TEST_F(PhysicsWorldTest, TimeScaleZeroMovesNothing) {
+    auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
+    rb->setVelocity({1, 1});
+    Time::timeScale = 0;
+    frames(60);
+    EXPECT_EQ(physics.stepCount(), 0u);
+    EXPECT_EQ(rb->position().x, 0.0f);
+    EXPECT_EQ(rb->position().y, 0.0f);
+    EXPECT_EQ(rb->gameObject()->position().y, 0.0f);
+}
+
+TEST_F(PhysicsWorldTest, SlowMotionKeepsTheStepsPerRealSecond) {
+    const float scales[] = {1.0f, 0.5f, 0.05f, 0.01f};
+    auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
+    for (float s : scales) {
+        SCOPED_TRACE("time scale " + std::to_string(s));
+        Time::timeScale = s;
+        Time::fixedDeltaTime = 0.02f * s;
+        std::uint64_t before = physics.stepCount();
+        float y0 = rb->position().y;
+        seconds(1.0);
+        auto steps = static_cast<long>(physics.stepCount() - before);
+        EXPECT_NEAR(steps, 50, 1);
+        // Game time went by s seconds: the body moved, and less the slower the clock.
+        EXPECT_LT(rb->position().y, y0);
+    }
+}
+
+}  // namespace
+}  // namespace brunthe::test
