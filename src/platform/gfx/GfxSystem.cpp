@@ -778,6 +778,33 @@ void GfxSystem::resize(int w, int h) {
 }
 int GfxSystem::screenshotsWritten() const { return impl_->shots; }
 
+bool GfxSystem::fontCovers(const std::string& s, std::uint32_t* missing) {
+    if (!TTF_WasInit() && TTF_Init() != 0) return false;
+    const char* env = std::getenv("BRUNTHE_FONT");
+    TTF_Font* f = TTF_OpenFontIndex(env && *env ? env : kFontPath, 24, 0);
+    if (!f) return false;
+    bool ok = true;
+    for (size_t i = 0; i < s.size() && ok;) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0;
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) {
+            ok = false;
+            cp = c;
+            break;
+        }
+        cp = n == 1 ? c : c & (0x7f >> n);
+        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+        i += n;
+        if (cp != '\n' && cp != ' ' && !TTF_GlyphIsProvided32(f, cp)) {
+            ok = false;
+            if (missing) *missing = cp;
+        }
+    }
+    TTF_CloseFont(f);
+    return ok;
+}
+
 // ---------------------------------------------------------------- vibration
 
 void Vibration::vibrate() {

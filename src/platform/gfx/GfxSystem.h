@@ -52,6 +52,10 @@ public:
     void resize(int width, int height);
     int screenshotsWritten() const;
 
+    // Whether the UI font has a glyph for every character of a UTF-8 text;
+    // `missing` receives the first code point without one.
+    static bool fontCovers(const std::string& utf8, std::uint32_t* missing = nullptr);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
