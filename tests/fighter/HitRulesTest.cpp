@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct RuleCase {
     const char* text;  // floating text, "" for none
     int slow;          // hit slow-downs asked for
 };
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 // The cast: a player P, an enemy E and a second enemy E2, each part far from
 // the others so that only the contact under test happens.
