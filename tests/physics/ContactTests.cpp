@@ -228,7 +228,7 @@ TEST_F(PhysicsWorldTest, HooksMayRemoveDeactivateRelayerAndReparentAnything) {
         auto* groundLog = g->addComponent<ContactLog>();
         step(60);
         if (liveBall) EXPECT_GE(hook->calls, 1);
-        EXPECT_GE(groundLog->count("enter"), liveGround ? 1 : 0);
+        if (liveGround) EXPECT_GE(groundLog->count("enter"), 1);
         if (liveBall && c.ballFallsThrough) EXPECT_LT(b->getComponent<Rigidbody2D>()->position().y, -1.0f);
         if (liveBall) engine->destroy(b);
         if (liveGround) engine->destroy(g);
