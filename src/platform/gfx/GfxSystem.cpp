@@ -264,8 +264,9 @@ struct GfxSystem::Impl {
         bo *= ky;
         int sx[4] = {0, b[0], s->width - b[2], s->width};
         int sy[4] = {0, b[3], s->height - b[1], s->height};
-        float dx[4] = {dst.x, dst.x + l, dst.x + dst.w - r, dst.x + dst.w};
-        float dy[4] = {dst.y, dst.y + t, dst.y + dst.h - bo, dst.y + dst.h};
+        // Whole pixels, so the nine pieces tile without seams.
+        float dx[4] = {std::round(dst.x), std::round(dst.x + l), std::round(dst.x + dst.w - r), std::round(dst.x + dst.w)};
+        float dy[4] = {std::round(dst.y), std::round(dst.y + t), std::round(dst.y + dst.h - bo), std::round(dst.y + dst.h)};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 SDL_Rect src{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
