@@ -185,6 +185,10 @@ void MovementScript::turn(float degrees) {
     pendingStep_ = steps;
     hasPendingRotation_ = true;
     rb->moveRotation(pendingRotation_);
+    // The rotation move keeps the body's angular velocity; left alone, the
+    // joints' reaction to each turn would spin the main body against it. While
+    // steering is free the turn alone decides the main body's rotation.
+    rb->setAngularVelocity(0);
 }
 
 void MovementScript::setHV(float hTemp, float vTemp) {
