@@ -76,10 +76,14 @@ void HealthScript::awake() {
 void HealthScript::start() {
     GameObject* go = gameObject();
     Engine& engine = Engine::current();
-    if (go->tag == "Player")
-        bloodStrip = engine.findWithTag("PlayerBlood");
-    else if (go->tag == "Enemy")
-        bloodStrip = engine.findWithTag("EnemyBlood");
+    // A bar the content gave this fighter is kept: with two enemies a search by
+    // tag alone would hand both the same bar.
+    if (!bloodStrip) {
+        if (go->tag == "Player")
+            bloodStrip = engine.findWithTag("PlayerBlood");
+        else if (go->tag == "Enemy")
+            bloodStrip = engine.findWithTag("EnemyBlood");
+    }
 
     auto* setup = go->getComponentInChildren<SetupScript>(true);
     isPlayer = setup && setup->nameLayer_body == "Player";

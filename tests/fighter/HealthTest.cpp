@@ -74,6 +74,20 @@ TEST_F(Health, TenBlowsOfOneKillAtTheTenthAndLaterBlowsOnlyCount) {
     EXPECT_EQ(rec.of("death")[0]["tag"], "Enemy");
 }
 
+TEST_F(Health, BarsAreFoundByTagUnlessTheFighterWasGivenOne) {
+    Slider* shared = buildBar(*w.engine, "EnemyBlood");
+    Slider* own = buildBar(*w.engine, "EnemyBlood");
+    TestFighter a = buildFighter(*w.engine, "Enemy", {3, -2}, 10, false, false);
+    TestFighter b = buildFighter(*w.engine, "Enemy", {6, -2}, 10, false, false);
+    b.health->bloodStrip = own->gameObject();
+    w.frames(1);
+    a.health->changeHealth(2);
+    b.health->changeHealth(5);
+    w.frames(1);
+    EXPECT_FLOAT_EQ(shared->value(), 0.8f);
+    EXPECT_FLOAT_EQ(own->value(), 0.5f);
+}
+
 TEST_F(Health, OverlayAlphaFollowsWholePercentsOfDamage) {
     struct Case { int health, dame, alpha; };
     const Case cases[] = {{20, 5, 63}, {3, 1, 84}, {10, 0, 0}, {10, 10, 255}, {10, 15, 255}, {7, 2, 71}};
