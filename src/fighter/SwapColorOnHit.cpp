@@ -255,7 +255,9 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     // 0. Damage block: the first handler of a contact decides it.
     tempSwap = nullptr;
     if (blockdame) {
-        if (os || otherTag == "SPIKES" || otherTag == "Weapon_Stick") emitHit(0, other, kindOf(other));
+        // Only contacts that could have meant something are logged, not a part touching its own fighter.
+        if ((os && os->movement != movement) || otherTag == "SPIKES" || otherTag == "Weapon_Stick")
+            emitHit(0, other, kindOf(other));
         return;
     }
     tempSwap = os;
