@@ -404,7 +404,7 @@ void PhysicsWorld::buildFixture(Collider2D* c) {
     if (!std::isfinite(angle)) angle = 0;
 
     b2FixtureDef fd;
-    fd.density = 1.0f;
+    fd.density = c->isTrigger_ ? 0.0f : 1.0f;  // a trigger area weighs nothing
     fd.friction = c->friction_;
     fd.restitution = c->bounciness_;
     fd.isSensor = c->isTrigger_;
@@ -617,16 +617,32 @@ void PhysicsWorld::teleportChanged() {
             if (c->fixture_ && !(c->gameObject()->lossyScale() == c->builtScale_)) queue(c);
 }
 
+const PoseNode& PhysicsWorld::frameOf(int i) {
+    PoseNode& n = nodes[i];
+    if (n.pass != pass) {
+        n.pass = pass;
+        n.worldPos = n.obj->position();
+        n.worldDeg = n.obj->rotation();
+        n.worldScale = n.obj->lossyScale();
+        float r = -n.worldDeg * kDeg2Rad;
+        n.invCos = std::cos(r);
+        n.invSin = std::sin(r);
+    }
+    return n;
+}
+
 void PhysicsWorld::syncPoses() {
-    for (auto& n : nodes) {
+    ++pass;  // parents' frames are worked out once per pass, after they moved
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        PoseNode& n = nodes[i];
         bool parentMoved = n.parent >= 0 && nodes[n.parent].changed;
         if (!n.body) {
             n.changed = parentMoved;
             continue;
         }
         b2Body* b = n.body->body_;
-        const b2Vec2& p = b->GetPosition();
-        float a = b->GetAngle();
+        const b2Vec2 p = b->GetPosition();
+        const float a = b->GetAngle();
         if (!parentMoved && p.x == n.bodyPos.x && p.y == n.bodyPos.y && a == n.bodyAngle) {
             n.changed = false;
             continue;
@@ -634,9 +650,19 @@ void PhysicsWorld::syncPoses() {
         n.changed = true;
         n.bodyPos = p;
         n.bodyAngle = a;
+        float deg = a * kRad2Deg;
         GameObject* o = n.obj;
-        o->setPosition(fromB2(p));
-        o->setRotation(a * kRad2Deg);
+        if (n.parent < 0) {
+            o->setLocalPosition({p.x, p.y});
+            o->setLocalRotation(deg);
+        } else {
+            // The inverse of the parent's frame, as GameObject::setPosition works it out.
+            const PoseNode& f = frameOf(n.parent);
+            float dx = p.x - f.worldPos.x, dy = p.y - f.worldPos.y;
+            float lx = dx * f.invCos - dy * f.invSin, ly = dx * f.invSin + dy * f.invCos;
+            o->setLocalPosition({f.worldScale.x != 0 ? lx / f.worldScale.x : 0, f.worldScale.y != 0 ? ly / f.worldScale.y : 0});
+            o->setLocalRotation(deg - f.worldDeg);
+        }
         n.localPos = o->localPosition();
         n.localRot = o->localRotation();
     }
@@ -782,57 +808,50 @@ void PhysicsWorld::collectTouches() {
     begun.clear();
 }
 
-namespace {
-template <class F>
-bool callAll(GameObject* o, PhysicsWorld& w, F&& f) {
-    if (!o || !o->activeInHierarchy()) return true;
-    const auto& comps = o->components();
-    size_t n = comps.size();
-    for (size_t i = 0; i < n && i < comps.size(); ++i) {
-        f(comps[i].get());
-        if (w.dispatchAborted) return false;
-    }
-    return true;
-}
-}  // namespace
-
 void PhysicsWorld::deliver(const TouchEvent& e, bool sideA) {
     Collider2D* self = sideA ? e.a : e.b;
     Collider2D* other = sideA ? e.b : e.a;
     if (!self || !other) return;
-    if (!self->registered_ || self->epoch_ != (sideA ? e.epochA : e.epochB)) return;
-    GameObject* o1 = self->gameObject();
-    GameObject* o2 = self->attached_ ? self->attached_->gameObject() : nullptr;
-    if (o2 == o1) o2 = nullptr;
-    if (e.trigger) {
-        auto hook = [&](Component* c) {
-            switch (e.kind) {
-                case TouchEvent::Enter: c->onTriggerEnter(other); break;
-                case TouchEvent::Stay: c->onTriggerStay(other); break;
-                case TouchEvent::Exit: c->onTriggerExit(other); break;
-            }
-        };
-        if (callAll(o1, *this, hook)) callAll(o2, *this, hook);
-        return;
-    }
+    const std::uint32_t epoch = sideA ? e.epochA : e.epochB;
+    // Registered means active: a hook that takes this side out of the world stops the rest.
+    if (!self->registered_ || self->epoch_ != epoch) return;
+    GameObject* targets[2] = {self->gameObject(), self->attached_ ? self->attached_->gameObject() : nullptr};
+    if (targets[1] == targets[0]) targets[1] = nullptr;
+
     Collision2D& col = scratch;
-    col.gameObject = other->gameObject();
-    col.collider = other;
-    col.otherCollider = self;
-    col.rigidbody = other->attached_;
-    col.relativeVelocity = sideA ? e.velB - e.velA : e.velA - e.velB;
-    // Normals point from the other collider towards this one.
-    Vec2 n = sideA ? -e.normal : e.normal;
-    col.contacts.resize(e.points);
-    for (int i = 0; i < e.points; ++i) col.contacts[i] = ContactPoint{e.point[i], n};
-    auto hook = [&](Component* c) {
-        switch (e.kind) {
-            case TouchEvent::Enter: c->onCollisionEnter(col); break;
-            case TouchEvent::Stay: c->onCollisionStay(col); break;
-            case TouchEvent::Exit: c->onCollisionExit(col); break;
+    if (!e.trigger) {
+        col.gameObject = other->gameObject();
+        col.collider = other;
+        col.otherCollider = self;
+        col.rigidbody = other->attached_;
+        col.relativeVelocity = sideA ? e.velB - e.velA : e.velA - e.velB;
+        // Normals point from the other collider towards this one.
+        Vec2 n = sideA ? -e.normal : e.normal;
+        col.contacts.resize(e.points);
+        for (int i = 0; i < e.points; ++i) col.contacts[i] = ContactPoint{e.point[i], n};
+    }
+    for (GameObject* o : targets) {
+        if (!o) continue;
+        const auto& comps = o->components();
+        const size_t count = comps.size();
+        for (size_t i = 0; i < count && i < comps.size(); ++i) {
+            Component* c = comps[i].get();
+            if (e.trigger) {
+                switch (e.kind) {
+                    case TouchEvent::Enter: c->onTriggerEnter(other); break;
+                    case TouchEvent::Stay: c->onTriggerStay(other); break;
+                    case TouchEvent::Exit: c->onTriggerExit(other); break;
+                }
+            } else {
+                switch (e.kind) {
+                    case TouchEvent::Enter: c->onCollisionEnter(col); break;
+                    case TouchEvent::Stay: c->onCollisionStay(col); break;
+                    case TouchEvent::Exit: c->onCollisionExit(col); break;
+                }
+            }
+            if (dispatchAborted || !self->registered_ || self->epoch_ != epoch) return;
         }
-    };
-    if (callAll(o1, *this, hook)) callAll(o2, *this, hook);
+    }
 }
 
 void PhysicsWorld::dispatch() {

@@ -39,6 +39,13 @@ struct PoseNode {
     b2Vec2 bodyPos{0, 0};
     float bodyAngle = 0;
     bool changed = false;
+    // The object's world frame as its children's locals are worked out against,
+    // computed once per pass (pass == the pass that computed it).
+    std::uint32_t pass = 0;
+    Vec2 worldPos;
+    float worldDeg = 0;
+    float invCos = 1, invSin = 0;  // of minus the world rotation
+    Vec2 worldScale{1, 1};
 };
 
 // A contact or trigger event of one step, copied out of Box2D before any hook runs.
@@ -105,6 +112,7 @@ struct PhysicsWorld : b2ContactListener, b2ContactFilter, b2DestructionListener 
     int nodeFor(GameObject* obj);
     void teleportChanged();
     void syncPoses();
+    const PoseNode& frameOf(int node);
     void breakJoints(float dt);
     void collectTouches();
     void dispatch();
@@ -118,6 +126,7 @@ struct PhysicsWorld : b2ContactListener, b2ContactFilter, b2DestructionListener 
     bool attachDirty = false;      // colliders may belong to another body now
     bool nodesDirty = true;
     float lastDt = 0.02f;
+    std::uint32_t pass = 0;
 
     std::vector<Rigidbody2D*> bodies;  // registered, in order of registration
     std::vector<Collider2D*> colliders;

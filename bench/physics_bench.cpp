@@ -1,0 +1,407 @@
+// The physics seam against raw Box2D, in one run, on the same bodies: twelve
+// ragdolls of fourteen bodies (weld and hinge joints, a trigger area on every
+// torso) fighting in a closed arena, steered by a force on each torso.
+//
+// Seam: engine objects and components, stepped by PhysicsSystem::physicsStep,
+// every touch delivered to a counting component on both objects.
+// Raw: the same bodies built straight in a b2World in the same order; after each
+// step a listener's begins and a walk of the contact list with world manifolds
+// are handed to a counter, and every body's pose is read back (what a game does
+// to draw). Both runs are checked to end in the same state.
+//
+// Prints the median time of each and, last, "physics seam/raw: R".
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "Log.h"
+#include "Physics.h"
+#include "Time.h"
+
+using namespace brunthe;
+
+namespace {
+
+constexpr int kRagdolls = 12;
+constexpr int kSteps = 300;
+constexpr float kDt = 0.02f;
+
+// ---------------------------------------------------------------- the ragdoll
+
+enum class Joint { None, Weld, Hinge };
+
+struct PartSpec {
+    const char* name;
+    int parent;  // joined to this part (-1: the torso itself)
+    Vec2 pos;    // centre, relative to the torso
+    Vec2 size;   // box; x = radius for a circle
+    bool circle;
+    float mass;
+    Joint joint;
+    Vec2 anchor;  // hinge anchor, local to the part
+    float lower, upper;
+    float frequency;
+};
+
+const PartSpec kParts[] = {
+    {"Torso", -1, {0, 0}, {0.6f, 1.2f}, false, 2.0f, Joint::None, {}, 0, 0, 0},
+    {"Head", 0, {0, 0.95f}, {0.3f, 0}, true, 0.5f, Joint::Weld, {}, 0, 0, 9},
+    {"UpperArmL", 0, {-0.45f, 0.25f}, {0.2f, 0.6f}, false, 0.4f, Joint::Hinge, {0, 0.3f}, 0, 0, 0},
+    {"LowerArmL", 2, {-0.45f, -0.35f}, {0.18f, 0.6f}, false, 0.3f, Joint::Hinge, {0, 0.3f}, -90, 0, 0},
+    {"HandL", 3, {-0.45f, -0.75f}, {0.2f, 0.2f}, false, 0.2f, Joint::Weld, {}, 0, 0, 4},
+    {"UpperArmR", 0, {0.45f, 0.25f}, {0.2f, 0.6f}, false, 0.4f, Joint::Hinge, {0, 0.3f}, 0, 0, 0},
+    {"LowerArmR", 5, {0.45f, -0.35f}, {0.18f, 0.6f}, false, 0.3f, Joint::Hinge, {0, 0.3f}, 0, 90, 0},
+    {"HandR", 6, {0.45f, -0.75f}, {0.2f, 0.2f}, false, 0.2f, Joint::Weld, {}, 0, 0, 4},
+    {"UpperLegL", 0, {-0.18f, -0.95f}, {0.25f, 0.7f}, false, 0.5f, Joint::Hinge, {0, 0.35f}, -60, 60, 0},
+    {"LowerLegL", 8, {-0.18f, -1.65f}, {0.22f, 0.7f}, false, 0.4f, Joint::Hinge, {0, 0.35f}, -10, 43, 0},
+    {"FootL", 9, {-0.18f, -2.06f}, {0.3f, 0.12f}, false, 0.2f, Joint::Weld, {}, 0, 0, 8},
+    {"UpperLegR", 0, {0.18f, -0.95f}, {0.25f, 0.7f}, false, 0.5f, Joint::Hinge, {0, 0.35f}, -60, 60, 0},
+    {"LowerLegR", 11, {0.18f, -1.65f}, {0.22f, 0.7f}, false, 0.4f, Joint::Hinge, {0, 0.35f}, -43, 10, 0},
+    {"FootR", 12, {0.18f, -2.06f}, {0.3f, 0.12f}, false, 0.2f, Joint::Weld, {}, 0, 0, 8},
+};
+constexpr int kPartCount = static_cast<int>(std::size(kParts));
+static_assert(kPartCount == 14);
+constexpr float kTriggerRadius = 1.2f;
+constexpr float kInertia = 0.31f;  // every limb's rotational inertia, as the fighters set it
+
+Vec2 torsoStart(int r) { return {-7.0f + 4.6f * (r % 4), 3.0f + 4.2f * (r / 4)}; }
+
+// The steering of one torso at one step, the same in both runs.
+b2Vec2 steer(int r, int step, b2Vec2 pos) {
+    float target = ((step / 75 + r) % 2) ? -6.0f : 6.0f;
+    float fx = std::clamp((target - pos.x) * 12.0f, -90.0f, 90.0f);
+    float fy = (step + r * 7) % 50 < 5 ? 260.0f : 0.0f;  // a hop now and then
+    return {fx, fy};
+}
+
+// The arena: ground, two walls and a roof, as static colliders.
+struct WallSpec {
+    Vec2 pos, size;
+};
+const WallSpec kWalls[] = {{{0, -0.5f}, {22, 1}}, {{-10.5f, 8}, {1, 18}}, {{10.5f, 8}, {1, 18}}, {{0, 16.5f}, {22, 1}}};
+
+// ---------------------------------------------------------------- seam
+
+class HitCounter : public Component {
+    BRUNTHE_COMPONENT(HitCounter)
+public:
+    static inline std::uint64_t touches = 0;
+    void onCollisionEnter(const Collision2D& c) override { touches += 1 + c.contacts.size(); }
+    void onCollisionStay(const Collision2D& c) override { touches += c.contacts.size(); }
+    void onTriggerEnter(Collider2D*) override { ++touches; }
+    void onTriggerStay(Collider2D*) override { ++touches; }
+};
+
+struct SeamRun {
+    Engine engine;
+    PhysicsSystem physics;
+    std::vector<Rigidbody2D*> torsos;
+
+    SeamRun() {
+        engine.addSystem(&physics);
+        for (auto& w : kWalls) {
+            GameObject* o = engine.createObject("Wall");
+            o->tag = "platform";
+            o->setPosition(w.pos);
+            o->addComponent<BoxCollider2D>()->setSize(w.size);
+        }
+        for (int r = 0; r < kRagdolls; ++r) {
+            Vec2 origin = torsoStart(r);
+            int layer = r % 2 ? 3 : 1;
+            std::vector<GameObject*> objs;
+            for (int i = 0; i < kPartCount; ++i) {
+                const PartSpec& p = kParts[i];
+                GameObject* o = engine.createObject(p.name, i == 0 ? nullptr : objs[0]);
+                o->setLayer(layer);
+                o->setPosition(origin + p.pos);
+                auto* rb = o->addComponent<Rigidbody2D>();
+                rb->setMass(p.mass);
+                if (i > 0) rb->setInertia(kInertia);
+                if (p.circle)
+                    o->addComponent<CircleCollider2D>()->setRadius(p.size.x);
+                else
+                    o->addComponent<BoxCollider2D>()->setSize(p.size);
+                o->addComponent<HitCounter>();
+                if (i == 0) {
+                    torsos.push_back(rb);
+                    GameObject* t = engine.createObject("SlowTrigger", o);
+                    t->setLayer(layer);
+                    auto* c = t->addComponent<CircleCollider2D>();
+                    c->setRadius(kTriggerRadius);
+                    c->setIsTrigger(true);
+                }
+                objs.push_back(o);
+            }
+            for (int i = 1; i < kPartCount; ++i) {
+                const PartSpec& p = kParts[i];
+                auto* other = objs[p.parent]->getComponent<Rigidbody2D>();
+                if (p.joint == Joint::Weld) {
+                    auto* j = objs[i]->addComponent<FixedJoint2D>();
+                    j->setConnectedBody(other);
+                    j->setFrequency(p.frequency);
+                    j->setDampingRatio(1.0f);
+                    if (i == 4 || i == 7) j->setBreakForce(1e9f);  // hands check a break force every step
+                } else {
+                    auto* j = objs[i]->addComponent<HingeJoint2D>();
+                    j->setConnectedBody(other);
+                    j->setAnchor(p.anchor);
+                    j->setAutoConfigureConnectedAnchor(true);
+                    if (p.lower != 0 || p.upper != 0) {
+                        j->setLimits(p.lower, p.upper);
+                        j->setUseLimits(true);
+                    }
+                }
+            }
+        }
+    }
+    ~SeamRun() { engine.removeSystem(&physics); }
+
+    void run(int steps) {
+        for (int s = 0; s < steps; ++s) {
+            for (int r = 0; r < kRagdolls; ++r) {
+                b2Vec2 f = steer(r, s, {torsos[r]->position().x, torsos[r]->position().y});
+                torsos[r]->addForce({f.x, f.y});
+            }
+            physics.physicsStep(kDt);
+        }
+    }
+    std::vector<float> state() const {
+        std::vector<float> out;
+        for (auto* rb : physics.bodies()) out.insert(out.end(), {rb->position().x, rb->position().y, rb->rotation()});
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------- raw Box2D
+
+// The same mass rule as the seam: shapes give the centre and distribution, the
+// body's mass scales them, an inertia override replaces the rotational part.
+void setMass(b2Body* b, float mass, float inertia) {
+    b->ResetMassData();
+    b2MassData md;
+    b->GetMassData(&md);
+    float c2 = b2Dot(md.center, md.center);
+    float i = md.I - md.mass * c2;
+    if (md.mass > 0) i *= mass / md.mass;
+    if (inertia >= 0) i = inertia;
+    md.mass = mass;
+    md.I = i > 1e-7f * (1.0f + mass * c2) ? i + mass * c2 : 0.0f;
+    b->SetMassData(&md);
+}
+
+struct RawRun : b2ContactListener {
+    b2World world{b2Vec2(0, -9.81f)};
+    std::vector<b2Body*> bodies;  // in the seam's order
+    std::vector<b2Body*> torsos;
+    std::vector<b2Contact*> begun;
+    std::vector<b2Transform> poses;
+    std::uint64_t touches = 0;
+
+    void BeginContact(b2Contact* c) override { begun.push_back(c); }
+    void EndContact(b2Contact*) override { ++touches; }
+
+    RawRun() {
+        world.SetContactListener(this);
+        b2BodyDef gd;
+        world.CreateBody(&gd);  // the seam's holder of world-anchored joints
+        // Bodies first, in the order the seam builds them; then shapes; then masses; then joints.
+        std::vector<Vec2> centers;
+        for (int r = 0; r < kRagdolls; ++r)
+            for (int i = 0; i < kPartCount; ++i) {
+                b2BodyDef d;
+                d.type = b2_dynamicBody;
+                d.angularDamping = 0.05f;
+                // As the engine composes a child's world position from its local one.
+                Vec2 t = torsoStart(r);
+                Vec2 p = t + kParts[i].pos;
+                if (i > 0) p = t + (p - t);
+                d.position = {p.x, p.y};
+                bodies.push_back(world.CreateBody(&d));
+                if (i == 0) torsos.push_back(bodies.back());
+            }
+        auto fixture = [](b2Body* b, const b2Shape& s, bool sensor) {
+            b2FixtureDef fd;
+            fd.shape = &s;
+            fd.density = sensor ? 0.0f : 1.0f;
+            fd.friction = 0.4f;
+            fd.isSensor = sensor;
+            b->CreateFixture(&fd);
+        };
+        for (auto& w : kWalls) {
+            b2BodyDef d;
+            d.position = {w.pos.x, w.pos.y};
+            b2PolygonShape box;
+            box.SetAsBox(w.size.x / 2, w.size.y / 2, b2Vec2(0, 0), 0);
+            fixture(world.CreateBody(&d), box, false);
+        }
+        for (int r = 0; r < kRagdolls; ++r)
+            for (int i = 0; i < kPartCount; ++i) {
+                const PartSpec& p = kParts[i];
+                b2Body* b = bodies[r * kPartCount + i];
+                if (p.circle) {
+                    b2CircleShape c;
+                    c.m_radius = p.size.x;
+                    fixture(b, c, false);
+                } else {
+                    b2PolygonShape box;
+                    box.SetAsBox(p.size.x / 2, p.size.y / 2, b2Vec2(0, 0), 0);
+                    fixture(b, box, false);
+                }
+                if (i == 0) {
+                    b2CircleShape c;
+                    c.m_radius = kTriggerRadius;
+                    fixture(b, c, true);
+                }
+            }
+        for (int r = 0; r < kRagdolls; ++r)
+            for (int i = 0; i < kPartCount; ++i) setMass(bodies[r * kPartCount + i], kParts[i].mass, i ? kInertia : -1);
+        for (int r = 0; r < kRagdolls; ++r)
+            for (int i = 1; i < kPartCount; ++i) {
+                const PartSpec& p = kParts[i];
+                b2Body* self = bodies[r * kPartCount + i];
+                b2Body* other = bodies[r * kPartCount + p.parent];
+                if (p.joint == Joint::Weld) {
+                    b2WeldJointDef d;
+                    d.Initialize(self, other, self->GetPosition());
+                    b2AngularStiffness(d.stiffness, d.damping, p.frequency, 1.0f, d.bodyA, d.bodyB);
+                    world.CreateJoint(&d);
+                } else {
+                    b2RevoluteJointDef d;
+                    d.bodyA = other;
+                    d.bodyB = self;
+                    b2Vec2 wa = self->GetPosition() + b2Vec2(p.anchor.x, p.anchor.y);
+                    d.localAnchorB = self->GetLocalPoint(wa);
+                    d.localAnchorA = other->GetLocalPoint(wa);
+                    d.referenceAngle = self->GetAngle() - other->GetAngle();
+                    d.enableLimit = p.lower != 0 || p.upper != 0;
+                    d.lowerAngle = p.lower * kDeg2Rad;
+                    d.upperAngle = p.upper * kDeg2Rad;
+                    world.CreateJoint(&d);
+                }
+            }
+        poses.resize(bodies.size());
+    }
+
+    void run(int steps) {
+        for (int s = 0; s < steps; ++s) {
+            for (int r = 0; r < kRagdolls; ++r) torsos[r]->ApplyForceToCenter(steer(r, s, torsos[r]->GetPosition()), true);
+            world.Step(kDt, 8, 3);
+            for (size_t i = 0; i < bodies.size(); ++i) poses[i] = bodies[i]->GetTransform();
+            std::sort(begun.begin(), begun.end());
+            for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
+                if (!c->IsTouching()) continue;
+                bool isNew = !begun.empty() && std::binary_search(begun.begin(), begun.end(), c);
+                if (c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor()) {
+                    touches += 2;
+                    continue;
+                }
+                b2WorldManifold wm;
+                c->GetWorldManifold(&wm);
+                touches += 2 * (c->GetManifold()->pointCount + (isNew ? 1 : 0));
+            }
+            begun.clear();
+        }
+    }
+    std::vector<float> state() const {
+        std::vector<float> out;
+        for (auto* b : bodies) out.insert(out.end(), {b->GetPosition().x, b->GetPosition().y, b->GetAngle() * kRad2Deg});
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------- benchmarks
+
+void BM_Seam(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Time::reset();
+        auto* run = new SeamRun();
+        state.ResumeTiming();
+        run->run(kSteps);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(HitCounter::touches);
+        delete run;
+        state.ResumeTiming();
+    }
+}
+
+void BM_Raw(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* run = new RawRun();
+        state.ResumeTiming();
+        run->run(kSteps);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(run->touches);
+        delete run;
+        state.ResumeTiming();
+    }
+}
+
+// Many short repetitions, interleaved: the median shrugs off other load on the machine.
+BENCHMARK(BM_Seam)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(41);
+BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(41);
+
+// Keeps the medians for the closing line.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    double seam = 0, raw = 0;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (auto& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
+            double t = r.GetAdjustedCPUTime();
+            if (r.benchmark_name().rfind("BM_Seam", 0) == 0) seam = t;
+            if (r.benchmark_name().rfind("BM_Raw", 0) == 0) raw = t;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::setSink({});
+    // Interleave the repetitions so drift in the machine's speed hits both alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    args.push_back(interleave.data());
+    args.push_back(aggregates.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+
+    // Same bodies, same inputs: both runs must end in the same state.
+    bool same = false;
+    {
+        Time::reset();
+        std::vector<float> a, b;
+        {
+            SeamRun seam;
+            seam.run(kSteps);
+            a = seam.state();
+        }
+        {
+            RawRun raw;
+            raw.run(kSteps);
+            b = raw.state();
+        }
+        same = a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    }
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("physics: %d ragdolls x %d bodies, %d steps per run\n", kRagdolls, kPartCount, kSteps);
+    std::printf("physics seam and raw end in the same state: %s\n", same ? "yes" : "no");
+    std::printf("physics seam median: %.3f ms CPU per run\n", reporter.seam);
+    std::printf("physics raw median: %.3f ms CPU per run\n", reporter.raw);
+    std::printf("physics seam/raw: %.3f\n", reporter.raw > 0 ? reporter.seam / reporter.raw : 0.0);
+    return 0;
+}
