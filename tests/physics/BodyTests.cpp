@@ -54,6 +54,16 @@ TEST_F(PhysicsWorldTest, FactorTwoFallsTwiceAsFarEveryStep) {
     }
 }
 
+TEST_F(PhysicsWorldTest, ABodyAsleepOnTheGroundFeelsANewGravityFactor) {
+    ground();
+    auto* rb = box("Body", {0, 0.5f}, {1, 1})->getComponent<Rigidbody2D>();
+    step(150);
+    ASSERT_FALSE(rb->isAwake());
+    rb->setGravityScale(-1);
+    step(25);
+    EXPECT_GT(rb->position().y, 1.5f);
+}
+
 TEST_F(PhysicsWorldTest, ForceActsForExactlyOneStep) {
     struct Case {
         float mass;

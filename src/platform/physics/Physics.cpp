@@ -95,8 +95,14 @@ void Rigidbody2D::setMass(float m) {
 }
 
 void Rigidbody2D::setGravityScale(float k) {
-    gravityScale_ = finiteOr(k, gravityScale_);
-    if (body_) body_->SetGravityScale(gravityScale_);
+    k = finiteOr(k, gravityScale_);
+    if (k == gravityScale_) return;
+    gravityScale_ = k;
+    // A resting body must feel new gravity (a fighter flipped to the other side).
+    if (body_) {
+        body_->SetGravityScale(k);
+        body_->SetAwake(true);
+    }
 }
 
 void Rigidbody2D::setLinearDrag(float d) {
