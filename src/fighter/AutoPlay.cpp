@@ -46,10 +46,18 @@ void AutoPlay::setActive(bool on) {
 
 void AutoPlay::onDisable() { Input::clearSource(kSource); }
 
-GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) const {
+GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
+    // Enemies may be spawned later; a search of the scene every frame is not needed.
+    if (Time::unscaledTime() >= nextLookup_) {
+        enemies_.clear();
+        for (GameObject* e : Engine::current().findAllWithTag("Enemy")) enemies_.emplace_back(e);
+        nextLookup_ = Time::unscaledTime() + 0.25;
+    }
     GameObject* best = nullptr;
     float bestDist = std::numeric_limits<float>::max();
-    for (GameObject* e : Engine::current().findAllWithTag("Enemy")) {
+    for (auto& ref : enemies_) {
+        GameObject* e = ref.get();
+        if (!e || !e->activeInHierarchy()) continue;
         auto* h = e->getComponent<HealthScript>();
         if (!h || h->deathed) continue;
         float d = Vec2::distance(from, centreOf(e, "CenterPoint"));

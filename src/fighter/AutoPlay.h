@@ -4,6 +4,8 @@
 // through the same named axes the joystick publishes (source "autoplay"), with
 // a wandering offset so that fights differ from seed to seed. On with the
 // run flag --autoplay; F2 toggles it in the window. It touches nothing else.
+#include <vector>
+
 #include "Math.h"
 #include "Object.h"
 #include "Ref.h"
@@ -32,10 +34,12 @@ public:
     Vec2 axes() const { return axes_; }
 
 private:
-    GameObject* nearestLivingEnemy(Vec2 from) const;
+    GameObject* nearestLivingEnemy(Vec2 from);
     void publish(Vec2 v);
     Ref<HealthScript> health_;
     Ref<GameObject> target_;
+    std::vector<Ref<GameObject>> enemies_;  // looked up again every few tenths of a second
+    double nextLookup_ = 0;
     Vec2 axes_;
     float weave_ = 0;
     double nextWeave_ = 0;

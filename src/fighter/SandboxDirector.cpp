@@ -18,22 +18,25 @@ void SandboxDirector::start() {
     BadLogic::lose = false;
 }
 
+// The Sandbox's fighters are all there from the start.
+void SandboxDirector::collect() {
+    collected_ = true;
+    Engine& engine = Engine::current();
+    if (GameObject* p = engine.findWithTag("Player")) player_ = p->getComponent<HealthScript>();
+    for (GameObject* e : engine.findAllWithTag("Enemy"))
+        if (auto* h = e->getComponent<HealthScript>()) enemies_.emplace_back(h);
+}
+
 void SandboxDirector::update() {
     if (ended_) return;
-    Engine& engine = Engine::current();
-    bool playerDead = false;
-    if (GameObject* p = engine.findWithTag("Player"))
-        if (auto* h = p->getComponent<HealthScript>()) playerDead = h->deathed;
+    if (!collected_) collect();
+    // A removed enemy (gone 4 s after its death) counts as dead.
     int living = 0;
-    for (GameObject* e : engine.findAllWithTag("Enemy")) {
-        auto* h = e->getComponent<HealthScript>();
-        if (!h) continue;
-        sawEnemy_ = true;
-        if (!h->deathed) ++living;
-    }
-    if (playerDead)
+    for (auto& h : enemies_)
+        if (h && !h->deathed) ++living;
+    if (player_ && player_->deathed)
         result_ = "lose";
-    else if (sawEnemy_ && living == 0)
+    else if (!enemies_.empty() && living == 0)
         result_ = "win";
     else
         return;

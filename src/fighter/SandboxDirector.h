@@ -3,10 +3,15 @@
 // dead, or the player dead) it waits 3 s of real time and loads the Sandbox
 // again, so a person can play on. Later match scenes have a real controller;
 // this belongs to the Sandbox only.
+#include <vector>
+
 #include "Object.h"
+#include "Ref.h"
 #include "Seq.h"
 
 namespace brunthe {
+
+class HealthScript;
 
 class SandboxDirector : public Component {
     BRUNTHE_COMPONENT(SandboxDirector)
@@ -23,7 +28,10 @@ public:
 
 private:
     Seq restart();
-    bool sawEnemy_ = false;
+    void collect();
+    bool collected_ = false;
+    Ref<HealthScript> player_;
+    std::vector<Ref<HealthScript>> enemies_;
     bool ended_ = false;
     const char* result_ = "";
 };

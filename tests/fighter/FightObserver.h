@@ -28,6 +28,7 @@ struct FightReport {
     double restartedAt = -1;      // real seconds at which the next fight's scene started
     int fallApartChecked = 0;     // dead enemies whose parts were all detached and removed
     int fallApartBad = 0;         // dead enemies whose parts were not detached, or removed off time
+    int fallApartCut = 0;         // dead enemies whose parts were still due when the Sandbox restarted
     std::vector<double> removalDelays;  // game seconds from detaching to removal, per part
     bool nonFinite = false;       // a body pose or velocity was NaN or infinite
 };
@@ -143,12 +144,16 @@ private:
         if (all) d.done = true;
     }
 
-    // Scene gone: parts that had not been removed yet count as bad.
+    // Scene gone: parts that were detached and not yet due were cut short by the
+    // restart; parts never detached are a fault.
     void settlePending(bool sceneGone) {
         for (auto& d : dying_) {
-            if (sceneGone && !d.done) d.bad = true;
-            if (d.done || sceneGone) {
+            if (d.done) {
                 ++(d.bad ? report.fallApartBad : report.fallApartChecked);
+            } else if (sceneGone) {
+                bool detached = std::all_of(d.parts.begin(), d.parts.end(),
+                                            [](const Part& p) { return p.gone || p.detached; });
+                ++(d.bad || !detached ? report.fallApartBad : report.fallApartCut);
                 d.done = true;
             }
         }

@@ -44,11 +44,13 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
         EXPECT_EQ(r.result == "win", r.enemyDeaths == 2);
         EXPECT_EQ(r.result == "lose", r.playerDied);
         EXPECT_EQ(r.fallApartBad, 0);
-        EXPECT_EQ(r.fallApartChecked, r.enemyDeaths);
+        EXPECT_EQ(r.fallApartChecked + r.fallApartCut, r.enemyDeaths);
+        EXPECT_GT(r.fallApartChecked, 0) << "no enemy fell apart and was cleared before the restart";
         for (double d : r.removalDelays) EXPECT_NEAR(d, 4.0, 0.05);
         EXPECT_NEAR(r.restartedAt - r.endedAt, 3.0, 2.0 / 60);
         EXPECT_FALSE(r.nonFinite);
         // The fresh Sandbox is a fresh fight.
+        engine.frame(dt);
         EXPECT_FALSE(BadLogic::lose);
         for (auto* h : engine.findObjectsOfType<HealthScript>()) EXPECT_EQ(h->dame, 0);
     }
