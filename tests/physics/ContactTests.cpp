@@ -91,6 +91,21 @@ TEST_F(PhysicsWorldTest, TriggerAreaReportsEnterStayAndLeaveToBothSides) {
     EXPECT_NEAR(rb->velocity().x, 5.0f, 1e-5f);  // a trigger does not push
 }
 
+TEST_F(PhysicsWorldTest, TouchesOfAChildColliderReachItsBodysObjectToo) {
+    ground();
+    GameObject* part = box("Part", {0, 2}, {0.4f, 0.4f});
+    GameObject* fix = engine->createObject("Fix", part);
+    fix->setLocalPosition({0, -0.5f});
+    fix->addComponent<BoxCollider2D>()->setSize({0.6f, 0.2f});
+    auto* partLog = part->addComponent<ContactLog>();
+    auto* fixLog = fix->addComponent<ContactLog>();
+    step(60);
+    EXPECT_EQ(fixLog->count("enter"), 1);
+    EXPECT_EQ(partLog->count("enter"), 1);  // the part's own box never touched
+    EXPECT_EQ(partLog->log.front().other, "Ground");
+    EXPECT_NEAR(part->position().y, 0.6f, 0.03f);  // resting on the child's box, 0.6 below the part
+}
+
 // The three ways of switching collisions off, each tried on a new touch and on one
 // that already exists.
 struct Switch {

@@ -381,13 +381,15 @@ Joint2D::~Joint2D() {
 }
 
 void Joint2D::fields(FieldVisitor& f) {
-    f("connectedBody", connectedBody_);
-    f("enableCollision", enableCollision_);
+    bool collide = enableCollision_;
     // JSON has no infinity: a negative break force means unbreakable.
     float bf = std::isinf(breakForce_) ? -1.0f : breakForce_;
+    // Bound to the member itself: the loader assigns references once the whole file exists.
+    f("connectedBody", connectedBody_);
+    f("enableCollision", collide);
     f("breakForce", bf);
-    breakForce_ = (bf < 0 || !std::isfinite(bf)) ? std::numeric_limits<float>::infinity() : bf;
-    markDirty();
+    setEnableCollision(collide);
+    setBreakForce(bf < 0 || !std::isfinite(bf) ? -1.0f : bf);
 }
 
 void Joint2D::onEnable() {
@@ -433,10 +435,11 @@ Rigidbody2D* Joint2D::attachedRigidbody() const {
 
 void FixedJoint2D::fields(FieldVisitor& f) {
     Joint2D::fields(f);
-    f("frequency", frequency_);
-    f("dampingRatio", dampingRatio_);
-    frequency_ = std::max(0.0f, finiteOr(frequency_, 0.0f));
-    dampingRatio_ = std::max(0.0f, finiteOr(dampingRatio_, 0.0f));
+    float hz = frequency_, ratio = dampingRatio_;
+    f("frequency", hz);
+    f("dampingRatio", ratio);
+    setFrequency(hz);
+    setDampingRatio(ratio);
 }
 
 void FixedJoint2D::setFrequency(float hz) {
@@ -455,25 +458,34 @@ void FixedJoint2D::setDampingRatio(float r) {
 
 void HingeJoint2D::fields(FieldVisitor& f) {
     Joint2D::fields(f);
-    f("anchor", anchor_);
-    f("connectedAnchor", connectedAnchor_);
-    f("autoConfigureConnectedAnchor", autoConnectedAnchor_);
-    f("useLimits", useLimits_);
-    f("lowerAngle", lowerAngle_);
-    f("upperAngle", upperAngle_);
-    anchor_ = finiteOr(anchor_, Vec2{});
-    connectedAnchor_ = finiteOr(connectedAnchor_, Vec2{});
-    lowerAngle_ = finiteOr(lowerAngle_, 0.0f);
-    upperAngle_ = finiteOr(upperAngle_, 0.0f);
+    Vec2 anchor = anchor_, connected = connectedAnchor_;
+    bool autoAnchor = autoConnectedAnchor_, limits = useLimits_;
+    float lower = lowerAngle_, upper = upperAngle_;
+    f("anchor", anchor);
+    f("connectedAnchor", connected);
+    f("autoConfigureConnectedAnchor", autoAnchor);
+    f("useLimits", limits);
+    f("lowerAngle", lower);
+    f("upperAngle", upper);
+    setAnchor(anchor);
+    setAutoConfigureConnectedAnchor(autoAnchor);
+    if (!autoAnchor) setConnectedAnchor(connected);
+    else connectedAnchor_ = finiteOr(connected, connectedAnchor_);
+    setUseLimits(limits);
+    if (lower != lowerAngle_ || upper != upperAngle_) setLimits(lower, upper);
 }
 
 void HingeJoint2D::setAnchor(Vec2 a) {
-    anchor_ = finiteOr(a, anchor_);
+    a = finiteOr(a, anchor_);
+    if (a == anchor_) return;
+    anchor_ = a;
     markDirty();
 }
 
 void HingeJoint2D::setConnectedAnchor(Vec2 a) {
-    connectedAnchor_ = finiteOr(a, connectedAnchor_);
+    a = finiteOr(a, connectedAnchor_);
+    if (a == connectedAnchor_) return;
+    connectedAnchor_ = a;
     markDirty();
 }
 
@@ -489,8 +501,8 @@ void HingeJoint2D::setUseLimits(bool on) {
 }
 
 void HingeJoint2D::setLimits(float lowerDeg, float upperDeg) {
-    lowerAngle_ = finiteOr(lowerDeg, lowerAngle_);
-    upperAngle_ = finiteOr(upperDeg, upperAngle_);
+    lowerAngle_ = std::clamp(finiteOr(lowerDeg, lowerAngle_), -359.0f, 359.0f);
+    upperAngle_ = std::clamp(finiteOr(upperDeg, upperAngle_), -359.0f, 359.0f);
     if (joint_) {
         float lo = std::min(lowerAngle_, upperAngle_), hi = std::max(lowerAngle_, upperAngle_);
         static_cast<b2RevoluteJoint*>(joint_)->SetLimits(lo * kDeg2Rad, hi * kDeg2Rad);
