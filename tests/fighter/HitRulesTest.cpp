@@ -26,7 +26,7 @@ struct RuleCase {
     std::set<std::string> sameSidePushed;  // same-side push
     std::set<std::string> pushedParts;
     const char* text;  // floating text, "" for none
-    int slow;          // hit slow-downs asked for
+    int slow;          // hit slow-downs (and hit sounds) asked for
 };
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
@@ -86,6 +86,7 @@ TEST_P(HitRules, DecideHurtAndPush) {
     EXPECT_EQ(E.health->dame, c.dameE);
     EXPECT_EQ(E2.health->dame, c.dameE2);
     EXPECT_EQ(seams.slow, c.slow);
+    EXPECT_EQ(seams.sounds, c.slow);  // slow-down and hit sound come together
 
     for (const char* f : {"P", "E", "E2"}) {
         HitFighter& h = fighterNamed(f);
