@@ -95,7 +95,9 @@ TEST_P(HitRules, DecideHurtAndPush) {
     }
     for (auto& [n, o] : obj) {
         auto* s = swap(o);
-        if (s) EXPECT_EQ(s->delayAddForce, c.pushedParts.count(n) == 1) << "part " << n;
+        if (s) {
+            EXPECT_EQ(s->delayAddForce, c.pushedParts.count(n) == 1) << "part " << n;
+        }
     }
 
     w.frames(3);
