@@ -586,6 +586,7 @@ struct GfxSystem::Impl {
             case SDLK_ESCAPE:
             case SDLK_AC_BACK: Input::setKey(Key::Escape, down); return;
             case SDLK_SPACE: Input::setKey(Key::Space, down); return;
+            case SDLK_F2: Input::setKey(Key::F2, down); return;
             case SDLK_w: InputDevices::setKey(DeviceKey::W, down); return;
             case SDLK_a: InputDevices::setKey(DeviceKey::A, down); return;
             case SDLK_s: InputDevices::setKey(DeviceKey::S, down); return;
@@ -615,6 +616,7 @@ struct GfxSystem::Impl {
         Input::setPointer(false, Input::pointerPosition());
         Input::setKey(Key::Escape, false);
         Input::setKey(Key::Space, false);
+        Input::setKey(Key::F2, false);
         InputDevices::reset();
         for (auto& [id, n] : extraFingers) Ui::touch(n, false, {});
         extraFingers.clear();
