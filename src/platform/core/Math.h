@@ -28,6 +28,15 @@ struct Vec2 {
 };
 inline Vec2 operator*(float s, Vec2 v) { return v * s; }
 
+// An axis-aligned box in world units (collider and sprite bounds).
+struct Bounds {
+    Vec2 min, max;
+    Vec2 center() const { return (min + max) * 0.5f; }
+    Vec2 size() const { return max - min; }
+    Vec2 extents() const { return (max - min) * 0.5f; }
+    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     constexpr bool operator==(const Color&) const = default;

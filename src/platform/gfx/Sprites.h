@@ -58,15 +58,8 @@ public:
     static void clear();
 };
 
-// An axis-aligned box in world units (the same shape as the physics seam's
-// collider Bounds, so code reads the same for both).
-struct SpriteBounds {
-    Vec2 min, max;
-    Vec2 center() const { return (min + max) * 0.5f; }
-    Vec2 size() const { return max - min; }
-    Vec2 extents() const { return (max - min) * 0.5f; }
-    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-};
+// Sprite bounds are the same box type as collider bounds.
+using SpriteBounds = Bounds;
 
 // Draws a sprite at its object's world placement. Higher sortingLayer, then
 // higher sortingOrder draws on top; equal keys keep scene order.

@@ -37,14 +37,6 @@ struct PhysicsWorld;  // the implementation behind PhysicsSystem
 
 enum class BodyType { Dynamic, Kinematic, Static };
 
-struct Bounds {
-    Vec2 min, max;
-    Vec2 center() const { return (min + max) * 0.5f; }
-    Vec2 size() const { return max - min; }
-    Vec2 extents() const { return (max - min) * 0.5f; }
-    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
-};
-
 // ---------------------------------------------------------------- bodies
 
 class Rigidbody2D : public Component {
