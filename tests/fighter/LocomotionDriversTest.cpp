@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine.h"
+#include "LocomotionWorld.h"
 #include "Input.h"
 #include "MovementScript.h"
 #include "PlayerMovement.h"
@@ -73,6 +74,27 @@ TEST(LocomotionDrivers, JoystickFollowsTheHeldPointerAndStaysWhenReleased) {
     w.frames(2);
     EXPECT_NEAR(rect->screenPosition().x, 320, 0.5f);
     EXPECT_NEAR(rect->screenPosition().y, 480, 0.5f);
+}
+
+// The Arena's floating joystick under a dragged mouse steers the player.
+TEST(LocomotionDrivers, MouseDragOnTheJoystickSteersThePlayer) {
+    LocomotionWorld a("Arena");
+    ASSERT_TRUE(a.loaded);
+    a.frames(10);
+    Vec2 screen = Input::screenSize();
+    float x0 = a.rb->worldCenterOfMass().x;
+    Input::setPointer(true, {screen.x * 0.3f, screen.y * 0.6f});
+    a.frames(2);
+    Input::setPointer(true, {screen.x * 0.45f, screen.y * 0.6f});
+    a.frames(2);
+    EXPECT_FLOAT_EQ(Input::getAxis("Horizontal"), 1.0f);
+    EXPECT_FLOAT_EQ(a.m->h, 1.0f);
+    a.seconds(1.0);
+    EXPECT_GT(a.rb->worldCenterOfMass().x, x0 + 5.0f);
+    Input::setPointer(false, {screen.x * 0.45f, screen.y * 0.6f});
+    a.frames(2);
+    EXPECT_FLOAT_EQ(Input::getAxis("Horizontal"), 0.0f);
+    EXPECT_FLOAT_EQ(a.m->h, 0.0f);
 }
 
 }  // namespace

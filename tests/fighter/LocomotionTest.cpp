@@ -45,6 +45,7 @@ TEST(LocomotionRamp, SteeringAddsTheRampEachFrameWhileBelowMoveSpeed) {
         SCOPED_TRACE(testing::Message() << "speedVelocity " << c.speedVelocity << " h " << c.h << " frames " << c.frames);
         LocomotionWorld a("Arena", c.speedVelocity);
         ASSERT_TRUE(a.loaded && a.m && a.rb);
+        a.m->moveSpeed = 8;  // the table's numbers, whatever the template's tuning
         Time::timeScale = 0;
         a.steer(c.h, 0);
         a.frames(c.frames);
