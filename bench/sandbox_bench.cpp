@@ -122,6 +122,7 @@ int quality(int seeds, double seconds) {
         std::printf("%4d  %10d  %11d  %12d  %11s  %6s  %d/%d/%d%s\n", s, q.enemyDame, q.playerDame, q.enemyDeaths,
                     first, q.result.empty() ? "-" : q.result.c_str(), q.fallApartChecked, q.fallApartCut, q.fallApartBad,
                     q.nonFinite ? "  NaN!" : "");
+        for (auto& n : q.notes) std::printf("      %s\n", n.c_str());
     }
     std::sort(firstDeath.begin(), firstDeath.end());
     double medFirst = median(firstDeath);
@@ -142,7 +143,7 @@ int quality(int seeds, double seconds) {
 
 int main(int argc, char** argv) {
     Log::setSink({});
-    Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
+    if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
     double seconds = 60;
     unsigned seed = 1;
     for (int i = 1; i < argc; ++i) {

@@ -31,6 +31,7 @@ struct FightReport {
     int fallApartCut = 0;         // dead enemies whose parts were still due when the Sandbox restarted
     std::vector<double> removalDelays;  // game seconds from detaching to removal, per part
     bool nonFinite = false;       // a body pose or velocity was NaN or infinite
+    std::vector<std::string> notes;  // what went wrong, for the reader
 };
 
 class FightObserver {
@@ -128,10 +129,15 @@ private:
                 p.gone = true;
                 if (!p.detached) {
                     d.bad = true;
+                    report.notes.push_back("a part went before it was detached, " +
+                                           std::to_string(Time::time() - d.diedAt) + " s after the death");
                 } else {
                     double delay = Time::time() - p.detachedAt;
                     report.removalDelays.push_back(delay);
-                    if (std::fabs(delay - 4.0) > 0.1) d.bad = true;
+                    if (std::fabs(delay - 4.0) > 0.1) {
+                        d.bad = true;
+                        report.notes.push_back("a part went " + std::to_string(delay) + " s after it was detached");
+                    }
                 }
                 continue;
             }
@@ -151,8 +157,11 @@ private:
             if (d.done) {
                 ++(d.bad ? report.fallApartBad : report.fallApartChecked);
             } else if (sceneGone) {
-                bool detached = std::all_of(d.parts.begin(), d.parts.end(),
+                // The fall-apart takes a few frames: a death just before the restart is cut short too.
+                bool detached = Time::time() - d.diedAt < 0.2 ||
+                                std::all_of(d.parts.begin(), d.parts.end(),
                                             [](const Part& p) { return p.gone || p.detached; });
+                if (!detached) report.notes.push_back("parts still joined when the scene ended");
                 ++(d.bad || !detached ? report.fallApartBad : report.fallApartCut);
                 d.done = true;
             }
