@@ -39,6 +39,8 @@ void AutoPlay::start() {
     if (chosen) active = chosenOn;
 }
 
+void AutoPlay::forgetToggle() { chosen = chosenOn = false; }
+
 void AutoPlay::setActive(bool on) {
     active = on;
     if (!on) publish({});

@@ -29,6 +29,8 @@ public:
     void onDisable() override;
 
     void setActive(bool on);
+    // Forgets a toggle made with F2 (tests).
+    static void forgetToggle();
     // The enemy steered at in the latest frame (none: no living enemy).
     GameObject* target() const { return target_.get(); }
     Vec2 axes() const { return axes_; }
