@@ -10,6 +10,7 @@
 // to draw). Both runs are checked to end in the same state.
 //
 // Prints the median time of each and, last, "physics seam/raw: R".
+// physics_bench --pairs: seam and raw back to back instead (see pairedRuns).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -17,12 +18,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "Engine.h"
 #include "Log.h"
 #include "Physics.h"
+#include "PhysicsWorld.h"
 #include "Time.h"
 
 using namespace brunthe;
@@ -103,6 +106,7 @@ struct SeamRun {
     Engine engine;
     PhysicsSystem physics;
     std::vector<Rigidbody2D*> torsos;
+    double inStep = 0;
 
     SeamRun() {
         engine.addSystem(&physics);
@@ -170,6 +174,7 @@ struct SeamRun {
                 torsos[r]->addForce({f.x, f.y});
             }
             physics.physicsStep(kDt);
+            inStep += physics.world().world.GetProfile().step;
         }
     }
     std::vector<float> state() const {
@@ -203,6 +208,7 @@ struct RawRun : b2ContactListener {
     std::vector<b2Contact*> begun;
     std::vector<b2Transform> poses;
     std::uint64_t touches = 0;
+    double inStep = 0;
 
     void BeginContact(b2Contact* c) override { begun.push_back(c); }
     void EndContact(b2Contact*) override { ++touches; }
@@ -293,6 +299,7 @@ struct RawRun : b2ContactListener {
         for (int s = 0; s < steps; ++s) {
             for (int r = 0; r < kRagdolls; ++r) torsos[r]->ApplyForceToCenter(steer(r, s, torsos[r]->GetPosition()), true);
             world.Step(kDt, 8, 3);
+            inStep += world.GetProfile().step;
             for (size_t i = 0; i < bodies.size(); ++i) poses[i] = bodies[i]->GetTransform();
             std::sort(begun.begin(), begun.end());
             for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
@@ -346,8 +353,8 @@ void BM_Raw(benchmark::State& state) {
 }
 
 // Many short repetitions, interleaved: the median shrugs off other load on the machine.
-BENCHMARK(BM_Seam)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(41);
-BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(41);
+BENCHMARK(BM_Seam)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(61);
+BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(61);
 
 // Keeps the medians for the closing line.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -364,16 +371,59 @@ public:
     }
 };
 
+// A check for a busy machine: seam and raw back to back, 31 times, alternating
+// which goes first; prints the median of the pairs' ratios and the share of
+// each run spent inside Box2D's step.
+int pairedRuns() {
+    auto cpuMs = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    std::vector<double> ratios, seamMs, rawMs, seamStep, rawStep;
+    for (int k = 0; k < 31; ++k) {
+        Time::reset();
+        auto* seam = new SeamRun();
+        auto* raw = new RawRun();
+        for (int order = 0; order < 2; ++order) {
+            bool seamNow = (order == 0) == (k % 2 == 0);
+            double t0 = cpuMs();
+            if (seamNow)
+                seam->run(kSteps);
+            else
+                raw->run(kSteps);
+            (seamNow ? seamMs : rawMs).push_back(cpuMs() - t0);
+        }
+        seamStep.push_back(seam->inStep);
+        rawStep.push_back(raw->inStep);
+        ratios.push_back(seamMs.back() / rawMs.back());
+        delete seam;
+        delete raw;
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("physics paired runs: seam %.2f ms, raw %.2f ms, inside Box2D's step %.2f / %.2f ms (wall)\n",
+                median(seamMs), median(rawMs), median(seamStep), median(rawStep));
+    std::printf("physics seam/raw (median of pairs): %.3f\n", median(ratios));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Log::setSink({});
+    // Line by line, so the closing figure stays last when stdout and stderr share a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1 && std::strcmp(argv[1], "--pairs") == 0) return pairedRuns();
     // Interleave the repetitions so drift in the machine's speed hits both alike.
-    std::vector<char*> args(argv, argv + argc);
+    // Defaults first: flags given on the command line come later and win.
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
-    args.push_back(interleave.data());
-    args.push_back(aggregates.data());
+    std::string plain = "--benchmark_color=false";
+    std::vector<char*> args{argv[0], interleave.data(), aggregates.data(), plain.data()};
+    args.insert(args.end(), argv + 1, argv + argc);
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
 

@@ -801,9 +801,9 @@ void PhysicsWorld::collectTouches() {
             e.points = static_cast<std::uint8_t>(n);
             for (int i = 0; i < n; ++i) e.point[i] = fromB2(wm.points[i]);
             e.normal = fromB2(wm.normal);
+            e.velA = fromB2(ba->GetLinearVelocity());
+            e.velB = fromB2(bb->GetLinearVelocity());
         }
-        e.velA = fromB2(ba->GetLinearVelocity());
-        e.velB = fromB2(bb->GetLinearVelocity());
     }
     begun.clear();
 }
@@ -830,25 +830,25 @@ void PhysicsWorld::deliver(const TouchEvent& e, bool sideA) {
         col.contacts.resize(e.points);
         for (int i = 0; i < e.points; ++i) col.contacts[i] = ContactPoint{e.point[i], n};
     }
+    using CollisionHook = void (Component::*)(const Collision2D&);
+    using TriggerHook = void (Component::*)(Collider2D*);
+    static constexpr CollisionHook kCollision[] = {&Component::onCollisionEnter, &Component::onCollisionStay,
+                                                   &Component::onCollisionExit};
+    static constexpr TriggerHook kTrigger[] = {&Component::onTriggerEnter, &Component::onTriggerStay,
+                                               &Component::onTriggerExit};
+    const CollisionHook collisionHook = kCollision[e.kind];
+    const TriggerHook triggerHook = kTrigger[e.kind];
     for (GameObject* o : targets) {
         if (!o) continue;
         const auto& comps = o->components();
         const size_t count = comps.size();
         for (size_t i = 0; i < count && i < comps.size(); ++i) {
             Component* c = comps[i].get();
-            if (e.trigger) {
-                switch (e.kind) {
-                    case TouchEvent::Enter: c->onTriggerEnter(other); break;
-                    case TouchEvent::Stay: c->onTriggerStay(other); break;
-                    case TouchEvent::Exit: c->onTriggerExit(other); break;
-                }
-            } else {
-                switch (e.kind) {
-                    case TouchEvent::Enter: c->onCollisionEnter(col); break;
-                    case TouchEvent::Stay: c->onCollisionStay(col); break;
-                    case TouchEvent::Exit: c->onCollisionExit(col); break;
-                }
-            }
+            if (c == self || c == self->attached_) continue;  // the seam's own parts hear nothing
+            if (e.trigger)
+                (c->*triggerHook)(other);
+            else
+                (c->*collisionHook)(col);
             if (dispatchAborted || !self->registered_ || self->epoch_ != epoch) return;
         }
     }
