@@ -186,6 +186,30 @@ TEST_F(PhysicsWorldTest, BoundsCoverTheShapeInTheWorld) {
     EXPECT_EQ(head->attachedRigidbody(), o->getComponent<Rigidbody2D>());
 }
 
+TEST_F(PhysicsWorldTest, NonFiniteInputIsRefusedInsteadOfAbortingTheWorld) {
+    // Box2D asserts on such values; game arithmetic can produce them (a zero-length direction).
+    const float nan = std::nanf(""), inf = INFINITY;
+    auto* o = box("Body", {0, 0}, {1, 1});
+    auto* rb = o->getComponent<Rigidbody2D>();
+    step();
+    rb->setVelocity({nan, 1});
+    rb->addForce({inf, 0});
+    rb->addForceAtPosition({1, 1}, {nan, 0});
+    rb->setAngularVelocity(nan);
+    rb->setMass(-3);
+    rb->setGravityScale(nan);
+    rb->moveRotation(inf);
+    o->getComponent<BoxCollider2D>()->setSize({nan, 0});
+    step();
+    o->setPosition({nan, 0});
+    step(3);
+    Vec2 p = rb->position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_TRUE(std::isfinite(rb->velocity().x));
+    EXPECT_TRUE(std::isfinite(rb->rotation()));
+    EXPECT_GT(rb->mass(), 0.0f);
+}
+
 TEST_F(PhysicsWorldTest, TimeScaleZeroMovesNothing) {
     auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
     rb->setVelocity({1, 1});

@@ -38,6 +38,9 @@ int layerOf(const GameObject* o) {
     return (l >= 0 && l < Physics2D::kLayers) ? l : 0;
 }
 
+// Box2D asserts on a non-finite pose; an object moved to one keeps its body where it was.
+bool finitePose(Vec2 p, float a) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(a); }
+
 // A teleport found at a rebuild is a real move, not float noise from composing transforms.
 bool poseDiffers(b2Vec2 a, float angA, Vec2 b, float angB) {
     return std::fabs(a.x - b.x) > 1e-4f || std::fabs(a.y - b.y) > 1e-4f || std::fabs(angA - angB) > 1e-4f;
@@ -565,7 +568,7 @@ void PhysicsWorld::rebuildNodes() {
         b2Body* b = n.body->body_;
         Vec2 p = n.obj->position();
         float a = n.obj->rotation() * kDeg2Rad;
-        if (poseDiffers(b->GetPosition(), b->GetAngle(), p, a)) {
+        if (finitePose(p, a) && poseDiffers(b->GetPosition(), b->GetAngle(), p, a)) {
             b->SetTransform(toB2(p), a);
             b->SetAwake(true);
         }
@@ -576,7 +579,8 @@ void PhysicsWorld::rebuildNodes() {
         if (!c->ownBody_) continue;
         Vec2 p = c->gameObject()->position();
         float a = c->gameObject()->rotation() * kDeg2Rad;
-        if (poseDiffers(c->ownBody_->GetPosition(), c->ownBody_->GetAngle(), p, a)) c->ownBody_->SetTransform(toB2(p), a);
+        if (finitePose(p, a) && poseDiffers(c->ownBody_->GetPosition(), c->ownBody_->GetAngle(), p, a))
+            c->ownBody_->SetTransform(toB2(p), a);
     }
     for (auto* c : colliders)
         if (c->fixture_ && !(c->gameObject()->lossyScale() == c->builtScale_)) queue(c);
@@ -599,6 +603,7 @@ void PhysicsWorld::teleportChanged() {
         n.localScale = o->localScale();
         Vec2 p = o->position();
         float a = o->rotation() * kDeg2Rad;
+        if (!finitePose(p, a)) continue;
         if (n.body && n.body->body_) {
             b2Body* b = n.body->body_;
             b->SetTransform(toB2(p), a);
