@@ -641,11 +641,11 @@ void PhysicsWorld::syncPoses() {
     for (size_t i = 0; i < nodes.size(); ++i) {
         PoseNode& n = nodes[i];
         bool parentMoved = n.parent >= 0 && nodes[n.parent].changed;
-        if (!n.body) {
+        b2Body* b = n.body ? n.body->body_ : nullptr;
+        if (!b) {
             n.changed = parentMoved;
             continue;
         }
-        b2Body* b = n.body->body_;
         const b2Vec2 p = b->GetPosition();
         const float a = b->GetAngle();
         if (!parentMoved && p.x == n.bodyPos.x && p.y == n.bodyPos.y && a == n.bodyAngle) {
