@@ -90,7 +90,8 @@ TEST_F(Health, BarsAreFoundByTagUnlessTheFighterWasGivenOne) {
 
 TEST_F(Health, OverlayAlphaFollowsWholePercentsOfDamage) {
     struct Case { int health, dame, alpha; };
-    const Case cases[] = {{20, 5, 63}, {3, 1, 84}, {10, 0, 0}, {10, 10, 255}, {10, 15, 255}, {7, 2, 71}};
+    // Past full damage the overlay stays dark; a template without health must not divide by zero.
+    const Case cases[] = {{20, 5, 63}, {3, 1, 84}, {10, 0, 0}, {10, 10, 255}, {10, 15, 255}, {7, 2, 71}, {0, 1, 255}};
     for (const Case& c : cases) {
         TestFighter f = buildFighter(*w.engine, "Enemy", {0, -2}, c.health, false, false);
         w.frames(1);
@@ -99,6 +100,10 @@ TEST_F(Health, OverlayAlphaFollowsWholePercentsOfDamage) {
         for (auto& s : f.health->SPR_S_C) EXPECT_FLOAT_EQ(s->color.a, c.alpha / 255.0f);
         EXPECT_FLOAT_EQ(f.health->SPR_S_C[0]->color.r, 1.0f);  // the set-up's hit colour
         EXPECT_EQ(f.health->SPR_S_C[0]->sortingOrder, 3);
+        if (c.health == 0) {
+            EXPECT_EQ(f.health->perHealthLeft(), 0);
+            EXPECT_FLOAT_EQ(f.health->barValue(), 0.0f);
+        }
         w.engine->destroy(f.root);
         w.frames(1);
     }
