@@ -382,3 +382,27 @@ TEST(Content, CloneCopiesFieldsAndRemapsInnerReferences) {
     EXPECT_EQ(r->target.get(), copy->find("Child"));  // inside the copy
     EXPECT_EQ(r->probe.get(), roots[0]->getComponent<Probe>());  // outside stays
 }
+
+TEST(Clocks, RandomRangesAndSeedsAndTheDateOverride) {
+    Random::seed(42);
+    std::vector<float> first;
+    for (int i = 0; i < 200; ++i) {
+        float f = Random::range(-1.5f, 2.5f);
+        EXPECT_GE(f, -1.5f);
+        EXPECT_LE(f, 2.5f);
+        first.push_back(f);
+        int n = Random::range(3, 6);  // half-open: 3, 4 or 5
+        EXPECT_GE(n, 3);
+        EXPECT_LT(n, 6);
+    }
+    EXPECT_EQ(Random::range(5, 5), 5);
+    Random::seed(42);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(Random::range(-1.5f, 2.5f), first[i]);
+        Random::range(3, 6);
+    }
+    LocalDate::setOverride({2026, 3, 14});
+    EXPECT_EQ(LocalDate::today().day, 14);
+    EXPECT_EQ(LocalDate::today().month, 3);
+    LocalDate::clearOverride();
+}
