@@ -39,6 +39,8 @@ struct Run {
     double wall = 0;         // wall seconds of all frames
     double physicsWall = 0;  // wall seconds inside b2World::Step
     double collide = 0, solve = 0, solveTOI = 0, broadphase = 0;  // parts of it
+    double contacts = 0, touching = 0, bodies = 0;  // summed over steps
+    long steps = 0;
     test::FightReport report;
 };
 
@@ -76,6 +78,11 @@ Run runFight(unsigned seed, double seconds, bool observe) {
             run.solve += taken * p.solve / 1000.0;
             run.solveTOI += taken * p.solveTOI / 1000.0;
             run.broadphase += taken * p.broadphase / 1000.0;
+            b2World& world = physics->world().world;
+            run.steps += static_cast<long>(taken);
+            run.contacts += taken * world.GetContactCount();
+            run.bodies += taken * world.GetBodyCount();
+            for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) run.touching += taken * c->IsTouching();
         }
         if (watch) watch->afterFrame();
     }
@@ -171,6 +178,9 @@ int main(int argc, char** argv) {
                 r.simulated, r.wall, repeats, r.physicsWall);
     std::printf("world step: collide %.3f s, solve %.3f s, continuous %.3f s, broad phase %.3f s\n", r.collide,
                 r.solve, r.solveTOI, r.broadphase);
+    if (r.steps)
+        std::printf("per step: %.0f bodies, %.0f contacts, %.0f of them touching\n", r.bodies / r.steps,
+                    r.contacts / r.steps, r.touching / r.steps);
     std::printf("peak memory: %.1f MB\n", peakMegabytes());
     std::printf("sandbox x real time: %.0f\n", r.simulated / r.wall);
     std::printf("game frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
