@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "BadLogic.h"
+#include "Boot.h"
 #include "Engine.h"
 #include "FightObserver.h"
 #include "Files.h"
@@ -26,6 +29,7 @@
 #include "Physics.h"
 #include "PhysicsWorld.h"
 #include "RunConfig.h"
+#include "Store.h"
 #include "Systems.h"
 #include "Time.h"
 
@@ -51,9 +55,19 @@ Run runFight(unsigned seed, double seconds, bool observe) {
     BadLogic::resetDefaults();
     RunConfig::set("autoplay");
     RunConfig::headless = true;
+    // A fresh data folder, first-run defaults and the boot of the scene, as the
+    // headless runner does for `--autoplay --scene Sandbox --data-dir NEW`.
+    char folder[] = "/tmp/sandbox_bench_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "sandbox_bench: no temporary folder\n");
+        std::exit(1);
+    }
+    Files::setDataFolder(folder);
+    Store::open(folder);
     Run run;
     Engine engine;
     Systems systems(engine, true);
+    bootScene("Sandbox");
     if (!engine.loadSceneNow("Sandbox")) {
         std::fprintf(stderr, "sandbox_bench: the Sandbox scene does not load\n");
         std::exit(1);
@@ -88,6 +102,10 @@ Run runFight(unsigned seed, double seconds, bool observe) {
     }
     run.simulated = Time::unscaledTime();
     if (watch) run.report = watch->report;
+    watch.reset();
+    Store::close();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     return run;
 }
 

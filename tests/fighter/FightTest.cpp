@@ -5,11 +5,13 @@
 #include <string>
 
 #include "BadLogic.h"
+#include "Boot.h"
 #include "Engine.h"
 #include "FightObserver.h"
 #include "HealthScript.h"
 #include "Input.h"
 #include "RunConfig.h"
+#include "Store.h"
 #include "Systems.h"
 #include "Time.h"
 
@@ -27,9 +29,15 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     Random::seed(3);
     BadLogic::resetDefaults();
     RunConfig::set("autoplay");
+    // First-run defaults from a fresh store, as the runner boots the scene.
+    std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "fight_sandbox";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    Store::open(data.string());
     {
         Engine engine;
         Systems systems(engine, true);
+        bootScene("Sandbox");
         ASSERT_TRUE(engine.loadSceneNow("Sandbox"));
         FightObserver watch(engine);
         const double dt = 1.0 / 60.0;
@@ -54,6 +62,8 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
         EXPECT_FALSE(BadLogic::lose);
         for (auto* h : engine.findObjectsOfType<HealthScript>()) EXPECT_EQ(h->dame, 0);
     }
+    Store::close();
+    BadLogic::resetDefaults();
     RunConfig::clear();
     Input::reset();
 }
