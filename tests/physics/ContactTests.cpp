@@ -242,9 +242,15 @@ TEST_F(PhysicsWorldTest, HooksMayRemoveDeactivateRelayerAndReparentAnything) {
         // A second listener on the ground: dispatch goes on (or stops cleanly) after the change.
         auto* groundLog = g->addComponent<ContactLog>();
         step(60);
-        if (liveBall) EXPECT_GE(hook->calls, 1);
-        if (liveGround) EXPECT_GE(groundLog->count("enter"), 1);
-        if (liveBall && c.ballFallsThrough) EXPECT_LT(b->getComponent<Rigidbody2D>()->position().y, -1.0f);
+        if (liveBall) {
+            EXPECT_GE(hook->calls, 1);
+        }
+        if (liveGround) {
+            EXPECT_GE(groundLog->count("enter"), 1);
+        }
+        if (liveBall && c.ballFallsThrough) {
+            EXPECT_LT(b->getComponent<Rigidbody2D>()->position().y, -1.0f);
+        }
         if (liveBall) engine->destroy(b);
         if (liveGround) engine->destroy(g);
         step();

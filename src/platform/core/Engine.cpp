@@ -72,20 +72,65 @@ Engine* Engine::get() { return gCurrent; }
 void Engine::addSystem(EngineSystem* s) { systems_.push_back(s); }
 void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 
-void Engine::forEachLiveComponent(const std::function<void(Component*)>& f) {
-    std::vector<Live> list;
-    list.reserve(256);
+namespace {
+// A component that overrides none of the per-frame hooks, to tell which hooks a
+// component really has: the walks skip the empty ones.
+class PlainComponent final : public Component {
+    BRUNTHE_COMPONENT(PlainComponent)
+};
+
+using Hook = void (*)(Component*);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// GCC can name the function a virtual call would reach for this object.
+Hook target(Component* c, void (Component::*m)()) { return reinterpret_cast<Hook>(c->*m); }
+#pragma GCC diagnostic pop
+bool overrides(Component* c, void (Component::*m)()) {
+    static PlainComponent plain;
+    return target(c, m) != target(&plain, m);
+}
+#else
+bool overrides(Component*, void (Component::*)()) { return true; }
+#endif
+}  // namespace
+
+void Engine::rebuildWalks() {
+    walksDirty_ = false;
+    walkEpoch_ = activationEpoch_;
+    updates_.clear();
+    lates_.clear();
+    fixeds_.clear();
     std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         if (!o->activeSelf_) continue;
-        for (auto& c : o->components_)
-            if (c->enabled_ && c->started_) list.push_back({c.get(), c->life_});
+        for (auto& c : o->components_) {
+            if (!c->started_) continue;
+            Component* raw = c.get();
+            if (overrides(raw, &Component::update)) updates_.push_back(raw);
+            if (overrides(raw, &Component::lateUpdate)) lates_.push_back(raw);
+            if (overrides(raw, &Component::fixedUpdate)) fixeds_.push_back(raw);
+        }
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
     }
-    for (auto& l : list)
-        if (!l.life.expired() && l.c->enabled_ && l.c->object_->activeInHierarchy()) f(l.c);
+}
+
+template <class F>
+void Engine::walk(std::vector<Component*> Engine::*list, F call) {
+    if (walksDirty_) rebuildWalks();
+    // The list stays as it is during the walk: changes mark it for the next one,
+    // and removals wait until no walk runs (see destroyNow).
+    const std::vector<Component*>& v = this->*list;
+    ++walking_;
+    for (size_t i = 0; i < v.size(); ++i) {
+        Component* c = v[i];
+        if (!c->enabled_) continue;
+        if (activationEpoch_ != walkEpoch_ && !c->object_->activeInHierarchy()) continue;
+        call(c);
+    }
+    --walking_;
 }
 
 void Engine::frame(double realDt) {
@@ -116,7 +161,7 @@ void Engine::frame(double realDt) {
         while (Time::fixedAccumulator_ + step * 1e-6 >= step && guard++ < 64) {
             Time::fixedAccumulator_ -= step;
             Time::inFixedStep_ = true;
-            forEachLiveComponent([](Component* c) { c->fixedUpdate(); });
+            walk(&Engine::fixeds_, [](Component* c) { c->fixedUpdate(); });
             for (auto* s : systems_) s->physicsStep(static_cast<float>(step));
             Time::inFixedStep_ = false;
             runStarts();
@@ -126,13 +171,13 @@ void Engine::frame(double realDt) {
 
     // 4. updates
     runStarts();
-    forEachLiveComponent([](Component* c) { c->update(); });
+    walk(&Engine::updates_, [](Component* c) { c->update(); });
 
     // 5. sequences
     resumeSequences(false);
 
     // 6. late updates
-    forEachLiveComponent([](Component* c) { c->lateUpdate(); });
+    walk(&Engine::lates_, [](Component* c) { c->lateUpdate(); });
 
     // 7. drawing
     for (auto* s : systems_) s->draw();
@@ -167,6 +212,7 @@ void Engine::runStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
+            walksDirty_ = true;
             c->start();
         }
     }
@@ -223,6 +269,8 @@ void Engine::adopt(GameObject* root, bool asRoot) {
 
 void Engine::onActivated(GameObject* obj) {
     if (!obj->activeInHierarchy()) return;
+    walksDirty_ = true;
+    ++activationEpoch_;
     Ref<GameObject> self(obj);
     for (size_t i = 0; i < obj->components_.size() && self; ++i) {
         Component* c = obj->components_[i].get();
@@ -244,6 +292,8 @@ void Engine::onActivated(GameObject* obj) {
 
 void Engine::onDeactivated(GameObject* obj) {
     // Runs for the subtree that was active: its sequences die, enabled parts get onDisable.
+    walksDirty_ = true;
+    ++activationEpoch_;
     Ref<GameObject> self(obj);
     for (size_t i = 0; i < obj->components_.size() && self; ++i) {
         Component* c = obj->components_[i].get();
@@ -293,13 +343,19 @@ void Engine::notifyLayerChanged(GameObject* obj) {
     for (auto* s : systems_) s->objectLayerChanged(obj);
 }
 void Engine::notifyParentChanged(GameObject* obj) {
+    walksDirty_ = true;
+    ++activationEpoch_;
     for (auto* s : systems_) s->objectParentChanged(obj);
 }
 
 void Engine::addRoot(GameObject* obj) {
+    walksDirty_ = true;
     if (std::find(roots_.begin(), roots_.end(), obj) == roots_.end()) roots_.push_back(obj);
 }
-void Engine::removeRoot(GameObject* obj) { roots_.erase(std::remove(roots_.begin(), roots_.end(), obj), roots_.end()); }
+void Engine::removeRoot(GameObject* obj) {
+    walksDirty_ = true;
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), obj), roots_.end());
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -352,6 +408,11 @@ void Engine::destroy(Component* c) {
 
 void Engine::destroyComponentNow(Component* c) {
     if (!c) return;
+    if (walking_) {
+        destroy(c);
+        return;
+    }
+    walksDirty_ = true;
     GameObject* o = c->object_;
     stopSequencesOf(c);
     if (c->enabledCalled_) {
@@ -384,6 +445,11 @@ void Engine::dontDestroyOnLoad(GameObject* obj) {
 void Engine::destroyNow(GameObject* obj) {
     Ref<GameObject> self(obj);
     if (!self) return;
+    if (walking_) {
+        destroy(obj);
+        return;
+    }
+    walksDirty_ = true;
     obj->destroyed_ = true;
     // Disable the whole active subtree first, then deliver onDestroy, as a unit.
     if (obj->activeInHierarchy() && obj->live_) onDeactivated(obj);
@@ -548,6 +614,11 @@ void Engine::unloadScene() {
 }
 
 bool Engine::loadSceneNow(const std::string& name) {
+    if (walking_) {
+        // Not under the feet of a running walk: at the end of the frame instead.
+        loadScene(name);
+        return true;
+    }
     std::string error;
     const nlohmann::json* docp = Content::loadJson("scenes/" + name + ".json", error);
     if (!docp) {

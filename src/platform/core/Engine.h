@@ -145,7 +145,8 @@ private:
     void deliverEnable(GameObject* obj, bool on);
     void queueStart(Component* c);
     void runStarts();
-    void forEachLiveComponent(const std::function<void(Component*)>& f);
+    void rebuildWalks();
+    template <class F> void walk(std::vector<Component*> Engine::*list, F call);
     void resumeSequences(bool endOfFrame);
     bool resumeEntry(size_t i);
     void sweepSequences();
@@ -154,6 +155,12 @@ private:
     void unloadScene();
 
     std::vector<EngineSystem*> systems_;
+    // The per-frame walks: started components of active objects in tree order,
+    // one list per hook they really have; rebuilt when the tree changes.
+    std::vector<Component*> updates_, lates_, fixeds_;
+    bool walksDirty_ = true;
+    int walking_ = 0;
+    unsigned activationEpoch_ = 0, walkEpoch_ = 0;
     std::vector<GameObject*> roots_;
     std::vector<Component*> pendingStart_;
     std::vector<SeqEntry> seqs_;
