@@ -72,6 +72,19 @@ Engine* Engine::get() { return gCurrent; }
 void Engine::addSystem(EngineSystem* s) { systems_.push_back(s); }
 void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 
+// Depth-first over the active part of the scene, in tree order, until `visit` says stop.
+template <class F>
+void Engine::visitActive(F visit) const {
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        if (!o->activeSelf_) continue;
+        if (!visit(o)) return;
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+}
+
 namespace {
 // A component that overrides none of the per-frame hooks, to tell which hooks a
 // component really has: the walks skip the empty ones.
@@ -101,11 +114,7 @@ void Engine::rebuildWalks() {
     updates_.clear();
     lates_.clear();
     fixeds_.clear();
-    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeSelf_) continue;
+    visitActive([this](GameObject* o) {
         for (auto& c : o->components_) {
             if (!c->started_) continue;
             Component* raw = c.get();
@@ -113,8 +122,8 @@ void Engine::rebuildWalks() {
             if (overrides(raw, &Component::lateUpdate)) lates_.push_back(raw);
             if (overrides(raw, &Component::fixedUpdate)) fixeds_.push_back(raw);
         }
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-    }
+        return true;
+    });
 }
 
 template <class F>
@@ -523,39 +532,29 @@ GameObject* Engine::find(const std::string& nameOrPath) const {
                 if (auto* o = r->find(nameOrPath.substr(slash + 1)); o && o->activeInHierarchy()) return o;
         return nullptr;
     }
-    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        auto* o = stack.back();
-        stack.pop_back();
-        if (!o->activeSelf_) continue;
-        if (o->name == nameOrPath) return o;
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-    }
-    return nullptr;
+    GameObject* found = nullptr;
+    visitActive([&](GameObject* o) {
+        if (o->name == nameOrPath) found = o;
+        return !found;
+    });
+    return found;
 }
 
 GameObject* Engine::findWithTag(const std::string& tag) const {
-    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        auto* o = stack.back();
-        stack.pop_back();
-        if (!o->activeSelf_) continue;
-        if (o->tag == tag && !o->destroyed_) return o;
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-    }
-    return nullptr;
+    GameObject* found = nullptr;
+    visitActive([&](GameObject* o) {
+        if (o->tag == tag && !o->destroyed_) found = o;
+        return !found;
+    });
+    return found;
 }
 
 std::vector<GameObject*> Engine::findAllWithTag(const std::string& tag) const {
     std::vector<GameObject*> out;
-    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        auto* o = stack.back();
-        stack.pop_back();
-        if (!o->activeSelf_) continue;
+    visitActive([&](GameObject* o) {
         if (o->tag == tag && !o->destroyed_) out.push_back(o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-    }
+        return true;
+    });
     return out;
 }
 

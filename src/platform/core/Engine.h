@@ -146,6 +146,7 @@ private:
     void queueStart(Component* c);
     void runStarts();
     void rebuildWalks();
+    template <class F> void visitActive(F visit) const;
     template <class F> void walk(std::vector<Component*> Engine::*list, F call);
     void resumeSequences(bool endOfFrame);
     bool resumeEntry(size_t i);
