@@ -152,10 +152,10 @@ void Engine::frame(double realDt) {
     if (dt < 0) dt = 0;
     Time::frameCount_ += 1;
     Time::unscaledDeltaTime_ = static_cast<float>(realDt);
-    Time::unscaledTime_ += realDt;
+    Time::advance(Time::unscaledTime_, Time::unscaledCarry_, realDt);
     double gameDt = dt * std::max(0.0f, Time::timeScale);
     Time::deltaTime_ = static_cast<float>(gameDt);
-    Time::time_ += gameDt;
+    Time::advance(Time::time_, Time::timeCarry_, gameDt);
 
     // 2. starts
     runStarts();

@@ -12,6 +12,7 @@ float Time::fixedDeltaTime = 0.02f;
 float Time::maximumDeltaTime = 0.1f;
 float Time::deltaTime_ = 0, Time::unscaledDeltaTime_ = 0;
 double Time::time_ = 0, Time::unscaledTime_ = 0, Time::fixedAccumulator_ = 0;
+double Time::timeCarry_ = 0, Time::unscaledCarry_ = 0;
 std::int64_t Time::frameCount_ = 0;
 bool Time::inFixedStep_ = false;
 
@@ -21,6 +22,7 @@ void Time::reset() {
     maximumDeltaTime = 0.1f;
     deltaTime_ = unscaledDeltaTime_ = 0;
     time_ = unscaledTime_ = fixedAccumulator_ = 0;
+    timeCarry_ = unscaledCarry_ = 0;
     frameCount_ = 0;
     inFixedStep_ = false;
 }

@@ -25,6 +25,14 @@ private:
     friend class Engine;
     static float deltaTime_, unscaledDeltaTime_;
     static double time_, unscaledTime_, fixedAccumulator_;
+    // Compensated sums, so 120 frames of 1/60 s read 2 s, not 1.9999999999999978.
+    static double timeCarry_, unscaledCarry_;
+    static void advance(double& clock, double& carry, double dt) {
+        double y = dt - carry;
+        double t = clock + y;
+        carry = (t - clock) - y;
+        clock = t;
+    }
     static std::int64_t frameCount_;
     static bool inFixedStep_;
 };
