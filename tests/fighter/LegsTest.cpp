@@ -118,6 +118,29 @@ TEST_F(CentrePoint, MovesOntoTheHeadAtDeathAndBackAtRevival) {
     EXPECT_EQ(centre->localPosition(), (Vec2{0, -2.71f}));
 }
 
+// Both fighter templates carry the centre point's component, so the health
+// finds it and a dead fighter's centre point follows its head.
+TEST_F(CentrePoint, FighterTemplatesMoveTheirCentrePointOntoTheHead) {
+    for (auto [tmpl, centreName] : {std::pair{"fighters/player", "FollowPoint"}, std::pair{"fighters/enemy", "CenterPoint"}}) {
+        SCOPED_TRACE(tmpl);
+        GameObject* f = w.engine->instantiate(tmpl, {0, 0});
+        ASSERT_NE(f, nullptr);
+        w.frames(1);
+        GameObject* centre = f->childNamed(centreName);
+        GameObject* head = f->childNamed("HeadPlayer");
+        ASSERT_TRUE(centre && head);
+        auto* check = centre->getComponent<AutoCheckOut>();
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(f->getComponent<HealthScript>()->autoCheckOut.get(), check);
+        check->_findParentHead();
+        EXPECT_EQ(centre->parent(), head);
+        check->findParentPlayer();
+        EXPECT_EQ(centre->parent(), f);
+        w.engine->destroy(f);
+        w.frames(1);
+    }
+}
+
 TEST_F(CentrePoint, BodyScriptIsPushedOnlyByItsTag) {
     auto* ball = new GameObject("Ball");
     ball->addComponent<Rigidbody2D>();
