@@ -144,6 +144,31 @@ TEST_F(Health, PlayerDeathRunsTheLoseSequenceOnRealTime) {
     Time::timeScale = 1;
 }
 
+TEST_F(Health, LoseTextIsTheSoloOneInTwoPlayerSoloMatchesAndThePauseButtonGoes) {
+    std::vector<std::string> soloTexts;
+    std::vector<bool> pauseShown;
+    bool solo = false;
+    HealthSeams::twoPlayerSolo = [&solo] { return solo; };
+    HealthSeams::setTextSoloMode = [&](const std::string& t) { soloTexts.push_back(t); };
+    HealthSeams::showPauseButton = [&](bool on) { pauseShown.push_back(on); };
+    for (bool soloCase : {false, true}) {
+        solo = soloCase;
+        SCOPED_TRACE(solo ? "two-player solo" : "single player");
+        BadLogic::lose = false;
+        seams.textOnLose = 0;
+        soloTexts.clear();
+        pauseShown.clear();
+        TestFighter p = buildFighter(*w.engine, "Player", {0, -2}, 1, false, false);
+        w.frames(1);
+        p.health->changeHealth(1);
+        EXPECT_EQ(seams.textOnLose, solo ? 0 : 1);
+        EXPECT_EQ(soloTexts, solo ? std::vector<std::string>{"1"} : std::vector<std::string>{});
+        EXPECT_EQ(pauseShown, std::vector<bool>{false});
+        w.engine->destroy(p.root);
+        w.frames(1);
+    }
+}
+
 TEST_F(Health, PlayerDeathAfterAWinStartsNoLoseSequenceButGoesLimp) {
     TestFighter p = buildFighter(*w.engine, "Player", {0, -2}, 3);
     w.frames(1);
@@ -164,9 +189,20 @@ TEST_F(Health, DeadEnemyFallsApartAndItsPartsGoAfterFourSecondsOfGameTime) {
     w.frames(1);
     std::vector<Ref<GameObject>> parts(e.parts.begin(), e.parts.end());
     Ref<GameObject> root(e.root);
+    std::vector<Vec2> effects;
+    std::vector<bool> slowing;
+    HealthSeams::deathEffect = [&](Vec2 at) { effects.push_back(at); };
+    HealthSeams::setSlowing = [&](bool on) { slowing.push_back(on); };
+    e.head->setLocalPosition({1.0f, 0.9f});  // the head has swung off its rest place
     Time::timeScale = 0.5f;  // removal counts game time
     e.health->changeHealth(1);
+    // The centre point goes onto the head first, so the death effect shows at the head.
+    EXPECT_EQ(e.center->parent(), e.head);
     w.frames(6);  // one step of the fall-apart per frame
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_NEAR(effects[0].x, 4.0f, 1e-4f);
+    EXPECT_NEAR(effects[0].y, -1.1f, 1e-4f);
+    EXPECT_EQ(slowing, std::vector<bool>{false});  // the death slow motion ends with the fall-apart
     for (auto& j : e.health->fixedJoint2D) EXPECT_FALSE(j->enabled());
     for (auto& j : e.health->hingeJoint2D) EXPECT_FALSE(j->enabled());
     for (auto& p : parts) {
@@ -222,6 +258,12 @@ TEST_F(Health, RevivalPinsThePlayerAtTheCentreWithFullHealth) {
         s->blockdame = s->death = s->blockdame_death = true;
     }
 
+    int cameraStyle = 0;
+    std::vector<bool> slowing, guiPlay;
+    HealthSeams::reviveCameraStyle = [&] { ++cameraStyle; };
+    HealthSeams::setSlowing = [&](bool on) { slowing.push_back(on); };
+    HealthSeams::showGuiPlay = [&](bool on) { guiPlay.push_back(on); };
+
     EventRecorder rec;
     double t0 = Time::unscaledTime();
     p.health->RevivePlayer();
@@ -260,6 +302,9 @@ TEST_F(Health, RevivalPinsThePlayerAtTheCentreWithFullHealth) {
         EXPECT_TRUE(s->enabled());
     }
     EXPECT_EQ(rec.of("revive").size(), 1u);
+    EXPECT_EQ(cameraStyle, 1);
+    EXPECT_EQ(slowing, (std::vector<bool>{true, true}));  // raised when pinned and again after 0.25 s
+    EXPECT_EQ(guiPlay, std::vector<bool>{true});
     // And it can die again.
     p.health->changeHealth(5);
     EXPECT_TRUE(p.health->deathed);

@@ -235,6 +235,28 @@ TEST(LocomotionGravity, SideAtStartAndOnCrossingTheMidline) {
     }
 }
 
+// Resting exactly on the midline keeps whichever side the fighter was on; only
+// crossing it flips. The main body is held kinematic so that y stays exactly 0.
+TEST(LocomotionGravity, RestingOnTheMidlineKeepsTheSide) {
+    for (float from : {3.0f, -3.0f}) {
+        SCOPED_TRACE(testing::Message() << "from y " << from);
+        LocomotionWorld a("Arena");
+        ASSERT_TRUE(a.loaded);
+        Physics2D::setGravity({0, 0});
+        a.root->setPosition({0, from});
+        a.frames(2);
+        const bool up = from > 0;
+        ASSERT_EQ(a.m->isUp, up);
+        a.rb->setBodyType(BodyType::Kinematic);
+        a.rb->setVelocity({0, 0});
+        a.root->setPosition({0, 0});
+        a.frames(5);
+        ASSERT_EQ(a.rb->position().y, 0.0f);
+        EXPECT_EQ(a.m->isUp, up);
+        expectGravity(a, up ? -2 : 2, up ? -1 : 1);
+    }
+}
+
 TEST(LocomotionGravity, NoFlipWhileLockedThenFlipWhenTheLockEnds) {
     LocomotionWorld a("Arena");
     ASSERT_TRUE(a.loaded);
