@@ -5,17 +5,28 @@
 #include "Events.h"
 #include "HealthScript.h"
 #include "Registry.h"
+#include "Sta.h"
 
 namespace brunthe {
 
 BRUNTHE_REGISTER_COMPONENT(SandboxDirector);
 
-void SandboxDirector::fields(FieldVisitor& f) { f("restartDelay", restartDelay); }
+void SandboxDirector::fields(FieldVisitor& f) {
+    f("restartDelay", restartDelay);
+    f("markerTime", markerTime);
+}
 
 void SandboxDirector::start() {
     // The Sandbox has no match controller to open the match: a fresh fight.
     BadLogic::win = false;
     BadLogic::lose = false;
+    Sta::isJS = false;
+    startSequence(opening());
+}
+
+Seq SandboxDirector::opening() {
+    co_await WaitRealtime{markerTime};
+    if (!ended_) Sta::isJS = true;
 }
 
 // The Sandbox's fighters are all there from the start.
@@ -41,6 +52,7 @@ void SandboxDirector::update() {
     else
         return;
     ended_ = true;
+    Sta::isJS = false;
     Events::emit("fightend", {{"result", result_}});
     startSequence(restart());
 }

@@ -17,6 +17,9 @@ class SandboxDirector : public Component {
     BRUNTHE_COMPONENT(SandboxDirector)
 public:
     float restartDelay = 3.0f;  // seconds of real time
+    // The fighters' markers show who is who for this long, as a match's
+    // countdown would, then the fight counts as running (real seconds).
+    float markerTime = 2.0f;
 
     void fields(FieldVisitor& f) override;
     void start() override;
@@ -28,6 +31,7 @@ public:
 
 private:
     Seq restart();
+    Seq opening();
     void collect();
     bool collected_ = false;
     Ref<HealthScript> player_;
