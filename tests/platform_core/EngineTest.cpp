@@ -406,3 +406,24 @@ TEST(Clocks, RandomRangesAndSeedsAndTheDateOverride) {
     EXPECT_EQ(LocalDate::today().month, 3);
     LocalDate::clearOverride();
 }
+
+namespace {
+class StayListener : public Component {
+    BRUNTHE_COMPONENT(StayListener)
+public:
+    void onCollisionStay(const Collision2D&) override {}
+};
+class DerivedProbe : public Probe {};  // inherits its parent's hooks
+}  // namespace
+
+TEST(Lifecycle, HooksAComponentHasAreKnownAndInherited) {
+    TestWorld w;
+    GameObject* o = w.engine->createObject("O");
+    unsigned probe = o->addComponent<Probe>()->hooks();
+    EXPECT_TRUE(probe & Component::kUpdate);
+    EXPECT_TRUE(probe & Component::kLateUpdate);
+    EXPECT_FALSE(probe & Component::kFixedUpdate);
+    EXPECT_FALSE(probe & Component::kCollisionStay);
+    EXPECT_EQ(o->addComponent<DerivedProbe>()->hooks(), probe);
+    EXPECT_EQ(o->addComponent<StayListener>()->hooks(), static_cast<unsigned>(Component::kCollisionStay));
+}

@@ -85,29 +85,6 @@ void Engine::visitActive(F visit) const {
     }
 }
 
-namespace {
-// A component that overrides none of the per-frame hooks, to tell which hooks a
-// component really has: the walks skip the empty ones.
-class PlainComponent final : public Component {
-    BRUNTHE_COMPONENT(PlainComponent)
-};
-
-using Hook = void (*)(Component*);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-// GCC can name the function a virtual call would reach for this object.
-Hook target(Component* c, void (Component::*m)()) { return reinterpret_cast<Hook>(c->*m); }
-#pragma GCC diagnostic pop
-bool overrides(Component* c, void (Component::*m)()) {
-    static PlainComponent plain;
-    return target(c, m) != target(&plain, m);
-}
-#else
-bool overrides(Component*, void (Component::*)()) { return true; }
-#endif
-}  // namespace
-
 void Engine::rebuildWalks() {
     walksDirty_ = false;
     walkEpoch_ = activationEpoch_;
@@ -118,9 +95,10 @@ void Engine::rebuildWalks() {
         for (auto& c : o->components_) {
             if (!c->started_) continue;
             Component* raw = c.get();
-            if (overrides(raw, &Component::update)) updates_.push_back(raw);
-            if (overrides(raw, &Component::lateUpdate)) lates_.push_back(raw);
-            if (overrides(raw, &Component::fixedUpdate)) fixeds_.push_back(raw);
+            unsigned h = raw->hooks();
+            if (h & Component::kUpdate) updates_.push_back(raw);
+            if (h & Component::kLateUpdate) lates_.push_back(raw);
+            if (h & Component::kFixedUpdate) fixeds_.push_back(raw);
         }
         return true;
     });

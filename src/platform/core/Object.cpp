@@ -10,6 +10,49 @@ namespace brunthe {
 
 Component::~Component() = default;
 
+namespace {
+// A component that overrides no hook: what a call of a hook it does not have reaches.
+class PlainComponent final : public Component {
+    BRUNTHE_COMPONENT(PlainComponent)
+};
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// GCC can name the function a virtual call would reach for this object.
+template <class M>
+const void* target(const Component* c, M m) {
+    return reinterpret_cast<const void*>(const_cast<Component*>(c)->*m);
+}
+#pragma GCC diagnostic pop
+template <class M>
+bool overrides(const Component* c, M m) {
+    static PlainComponent plain;
+    return target(c, m) != target(&plain, m);
+}
+#else
+template <class M>
+bool overrides(const Component*, M) {
+    return true;  // elsewhere every hook is called
+}
+#endif
+}  // namespace
+
+void Component::computeHooks() const {
+    unsigned h = 0;
+    if (overrides(this, &Component::update)) h |= kUpdate;
+    if (overrides(this, &Component::lateUpdate)) h |= kLateUpdate;
+    if (overrides(this, &Component::fixedUpdate)) h |= kFixedUpdate;
+    if (overrides(this, &Component::onCollisionEnter)) h |= kCollisionEnter;
+    if (overrides(this, &Component::onCollisionStay)) h |= kCollisionStay;
+    if (overrides(this, &Component::onCollisionExit)) h |= kCollisionExit;
+    if (overrides(this, &Component::onTriggerEnter)) h |= kTriggerEnter;
+    if (overrides(this, &Component::onTriggerStay)) h |= kTriggerStay;
+    if (overrides(this, &Component::onTriggerExit)) h |= kTriggerExit;
+    hooks_ = h;
+    hooksKnown_ = true;
+}
+
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

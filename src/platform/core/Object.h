@@ -89,9 +89,24 @@ public:
 
     const LifeToken& lifeToken() const { return life_; }
 
+    // Which of the frame and physics hooks this component's class overrides, so
+    // the engine and the physics skip calls that would do nothing.
+    enum HookBit : unsigned {
+        kUpdate = 1u << 0, kLateUpdate = 1u << 1, kFixedUpdate = 1u << 2,
+        kCollisionEnter = 1u << 3, kCollisionStay = 1u << 4, kCollisionExit = 1u << 5,
+        kTriggerEnter = 1u << 6, kTriggerStay = 1u << 7, kTriggerExit = 1u << 8,
+    };
+    unsigned hooks() const {
+        if (!hooksKnown_) computeHooks();
+        return hooks_;
+    }
+
 private:
     friend class GameObject;
     friend class Engine;
+    void computeHooks() const;
+    mutable unsigned hooks_ = 0;
+    mutable bool hooksKnown_ = false;
     GameObject* object_ = nullptr;
     LifeToken life_ = std::make_shared<char>();
     bool enabled_ = true;

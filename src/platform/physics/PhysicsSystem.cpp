@@ -843,6 +843,11 @@ void PhysicsWorld::deliver(const TouchEvent& e, bool sideA) {
                                                &Component::onTriggerExit};
     const CollisionHook collisionHook = kCollision[e.kind];
     const TriggerHook triggerHook = kTrigger[e.kind];
+    static constexpr unsigned kCollisionBit[] = {Component::kCollisionEnter, Component::kCollisionStay,
+                                                 Component::kCollisionExit};
+    static constexpr unsigned kTriggerBit[] = {Component::kTriggerEnter, Component::kTriggerStay,
+                                               Component::kTriggerExit};
+    const unsigned bit = e.trigger ? kTriggerBit[e.kind] : kCollisionBit[e.kind];
     for (GameObject* o : targets) {
         if (!o) continue;
         const auto& comps = o->components();
@@ -850,6 +855,7 @@ void PhysicsWorld::deliver(const TouchEvent& e, bool sideA) {
         for (size_t i = 0; i < count && i < comps.size(); ++i) {
             Component* c = comps[i].get();
             if (c == self || c == self->attached_) continue;  // the seam's own parts hear nothing
+            if (!(c->hooks() & bit)) continue;                // a hook it does not have
             if (e.trigger)
                 (c->*triggerHook)(other);
             else
