@@ -207,7 +207,6 @@ void Engine::runStarts() {
 
 void Engine::awakeTree(GameObject* obj) {
     obj->live_ = true;
-    for (auto* ch : obj->children_) ch->live_ = true;  // set below recursively too
     if (!obj->activeInHierarchy()) {
         // Inactive parts become live without lifecycle calls; they get them on activation.
         std::vector<GameObject*> stack{obj};
