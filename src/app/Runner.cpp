@@ -202,7 +202,6 @@ int runMain(int argc, char** argv) {
         Engine engine;
         Systems systems(engine, o.headless);
         ScriptedInput script;
-        script.setFrameTime(o.dt);
         if (!o.input.empty()) {
             if (!script.load(o.input, error)) {
                 std::fprintf(stderr, "brunthe: %s\n", error.c_str());

@@ -62,9 +62,9 @@ void ScriptedInput::beginFrame() {
         Input::setPointer(false, Input::pointerPosition());
         releasePointer_ = false;
     }
-    // The frame about to run ends at this real time.
-    double frameEnd = Time::unscaledTime() + frameDt_;
-    while (next_ < actions_.size() && actions_[next_].t <= frameEnd + 1e-9) apply(actions_[next_++].body);
+    // The clocks already read this frame's time.
+    const double now = Time::unscaledTime();
+    while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) apply(actions_[next_++].body);
 }
 
 void ScriptedInput::apply(const nlohmann::json& a) {

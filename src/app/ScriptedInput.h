@@ -21,8 +21,6 @@ public:
     bool load(const std::string& path, std::string& error);
     bool loadJson(const nlohmann::json& actions, std::string& error);
     void beginFrame() override;
-    // Length of one frame of the run, to know which actions a frame reaches.
-    void setFrameTime(double dt) { frameDt_ = dt; }
 
 private:
     struct Action {
@@ -34,7 +32,6 @@ private:
     size_t next_ = 0;
     std::vector<int> releaseKeys_;
     bool releasePointer_ = false;
-    double frameDt_ = 1.0 / 60.0;
 };
 
 }  // namespace brunthe

@@ -121,11 +121,8 @@ void Engine::walk(std::vector<Component*> Engine::*list, F call) {
 }
 
 void Engine::frame(double realDt) {
-    // 1. input
-    Input::beginFrame();
-    for (auto* s : systems_) s->beginFrame();
-
-    // clocks
+    // The clocks move first, so everything of this frame, input included, sees
+    // this frame's number and time.
     double dt = std::min(realDt, static_cast<double>(Time::maximumDeltaTime));
     if (dt < 0) dt = 0;
     Time::frameCount_ += 1;
@@ -134,6 +131,10 @@ void Engine::frame(double realDt) {
     double gameDt = dt * std::max(0.0f, Time::timeScale);
     Time::deltaTime_ = static_cast<float>(gameDt);
     Time::advance(Time::time_, Time::timeCarry_, gameDt);
+
+    // 1. input
+    Input::beginFrame();
+    for (auto* s : systems_) s->beginFrame();
 
     // 2. starts
     runStarts();

@@ -3,6 +3,7 @@
 // runs timed sequences, steps physics and loads scenes.
 //
 // The frame, in this order (frame(realDt)):
+//   0. The clocks advance: frame count, real time, game time (see Time.h).
 //   1. Input is sampled: Input::beginFrame() ends the last frame's edges, then
 //      the systems' beginFrame() read devices and scripted input.
 //   2. Components that have not started yet get start().
