@@ -219,22 +219,8 @@ void Engine::awakeTree(GameObject* obj) {
         }
         return;
     }
-    Ref<GameObject> self(obj);
-    for (size_t i = 0; i < obj->components_.size(); ++i) {
-        Component* c = obj->components_[i].get();
-        Ref<Component> rc(c);
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            c->awake();
-        }
-        if (!rc || !self) return;
-        if (c->enabled_ && !c->enabledCalled_ && obj->activeInHierarchy()) {
-            c->enabledCalled_ = true;
-            c->onEnable();
-        }
-        if (!rc || !self) return;
-        if (c->enabled_) queueStart(c);
-    }
+    for (size_t i = 0; i < obj->components_.size(); ++i)
+        if (!bringUp(obj->components_[i].get())) return;
     auto children = obj->children_;
     for (auto* ch : children) {
         Ref<GameObject> rch(ch);
@@ -258,20 +244,8 @@ void Engine::onActivated(GameObject* obj) {
     if (!obj->activeInHierarchy()) return;
     walksDirty_ = true;
     ++activationEpoch_;
-    Ref<GameObject> self(obj);
-    for (size_t i = 0; i < obj->components_.size() && self; ++i) {
-        Component* c = obj->components_[i].get();
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            c->awake();
-        }
-        if (self && c->enabled_ && !c->enabledCalled_) {
-            c->enabledCalled_ = true;
-            c->onEnable();
-        }
-        if (self && c->enabled_) queueStart(c);
-    }
-    if (!self) return;
+    for (size_t i = 0; i < obj->components_.size(); ++i)
+        if (!bringUp(obj->components_[i].get())) return;
     auto children = obj->children_;
     for (auto* ch : children)
         if (ch->activeSelf_ && ch->parent_ == obj) onActivated(ch);
@@ -285,10 +259,7 @@ void Engine::onDeactivated(GameObject* obj) {
     for (size_t i = 0; i < obj->components_.size() && self; ++i) {
         Component* c = obj->components_[i].get();
         stopSequencesOf(c);
-        if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->onDisable();
-        }
+        bringDown(c);
     }
     if (!self) return;
     auto children = obj->children_;
@@ -296,34 +267,41 @@ void Engine::onDeactivated(GameObject* obj) {
         if (ch->activeSelf_ && ch->parent_ == obj) onDeactivated(ch);
 }
 
-void Engine::onComponentEnabled(Component* c, bool on) {
-    if (!c->object_->activeInHierarchy()) return;
-    if (on) {
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            c->awake();
-        }
-        if (!c->enabledCalled_) {
-            c->enabledCalled_ = true;
-            c->onEnable();
-        }
-        queueStart(c);
-    } else if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
-        c->onDisable();
-    }
-}
-
-void Engine::onComponentAdded(GameObject* obj, Component* c) {
-    if (!obj->activeInHierarchy()) return;
+// What a component of an active object is owed: awake() once, then, while it is
+// enabled, onEnable() and a queued start(). False when the calls removed it.
+bool Engine::bringUp(Component* c) {
     Ref<Component> rc(c);
-    c->awoken_ = true;
-    c->awake();
-    if (rc && c->enabled_ && !c->enabledCalled_) {
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->awake();
+    }
+    if (!rc || !c->enabled_) return static_cast<bool>(rc);
+    if (!c->enabledCalled_ && c->object_->activeInHierarchy()) {
         c->enabledCalled_ = true;
         c->onEnable();
     }
-    if (rc && c->enabled_) queueStart(c);
+    if (!rc) return false;
+    if (c->enabled_) queueStart(c);
+    return true;
+}
+
+// The onDisable() owed for an earlier onEnable().
+void Engine::bringDown(Component* c) {
+    if (!c->enabledCalled_) return;
+    c->enabledCalled_ = false;
+    c->onDisable();
+}
+
+void Engine::onComponentEnabled(Component* c, bool on) {
+    if (!c->object_->activeInHierarchy()) return;
+    if (on)
+        bringUp(c);
+    else
+        bringDown(c);
+}
+
+void Engine::onComponentAdded(GameObject* obj, Component* c) {
+    if (obj->activeInHierarchy()) bringUp(c);
 }
 
 void Engine::notifyLayerChanged(GameObject* obj) {
@@ -402,10 +380,7 @@ void Engine::destroyComponentNow(Component* c) {
     walksDirty_ = true;
     GameObject* o = c->object_;
     stopSequencesOf(c);
-    if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
-        c->onDisable();
-    }
+    bringDown(c);
     if (c->awoken_) c->onDestroy();
     auto& v = o->components_;
     for (auto it = v.begin(); it != v.end(); ++it)
@@ -631,9 +606,8 @@ SeqId Engine::startSequence(Component* owner, Seq seq) {
     return id;
 }
 
-bool Engine::resumeEntry(size_t i) {
+void Engine::resumeEntry(size_t i) {
     Seq::Handle h = seqs_[i].handle;
-    SeqId id = seqs_[i].id;
     seqs_[i].running = true;
     bool outer = !resuming_;
     resuming_ = true;
@@ -641,13 +615,11 @@ bool Engine::resumeEntry(size_t i) {
     if (outer) resuming_ = false;
     // The vector may have grown while the sequence ran: find the entry again by index.
     auto& e = seqs_[i];
-    (void)id;
     e.running = false;
     if (h.done()) {
         if (h.promise().failed) Log::error("a timed sequence failed and was stopped");
         e.dead = true;
     }
-    return true;
 }
 
 void Engine::resumeSequences(bool endOfFrame) {

@@ -143,14 +143,15 @@ private:
         bool running = false;
     };
     void awakeTree(GameObject* obj);
-    void deliverEnable(GameObject* obj, bool on);
+    bool bringUp(Component* c);
+    void bringDown(Component* c);
     void queueStart(Component* c);
     void runStarts();
     void rebuildWalks();
     template <class F> void visitActive(F visit) const;
     template <class F> void walk(std::vector<Component*> Engine::*list, F call);
     void resumeSequences(bool endOfFrame);
-    bool resumeEntry(size_t i);
+    void resumeEntry(size_t i);
     void sweepSequences();
     void destroyNow(GameObject* obj);
     void runDeferred();
