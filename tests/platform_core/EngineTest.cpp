@@ -345,6 +345,7 @@ TEST(Content, ErrorsNameFileObjectAndField) {
         {R"([{"name": "A", "components": [{"type": "Referrer", "probe": "A"}]}])",
          "test.json: object 'A': component 'Referrer': field 'probe': the object at 'A' has no component"},
         {R"([{"name": "A", "layer": "NoSuchLayer"}])", "test.json: object 'A': field 'layer': unknown layer"},
+        {R"([{"name": "A", "children": [5]}])", "test.json: object 'A': expected an object"},
         {R"([{"name": "A", "template": "no/such"}])", "test.json: object 'A': field 'template': content/templates/no/such.json: cannot be read"},
     };
     for (auto& c : cases) {

@@ -104,8 +104,7 @@ Color color(const json& v, const Where& w) {
 // Reads a component's fields from its JSON object.
 class Reader final : public FieldVisitor {
 public:
-    Reader(const json& j, Where where, BuildContext& ctx, GameObject* base)
-        : j_(j), where_(std::move(where)), ctx_(ctx), base_(base) {}
+    Reader(const json& j, Where where, BuildContext& ctx) : j_(j), where_(std::move(where)), ctx_(ctx) {}
 
     void finish() {
         if (!j_.is_object()) return;
@@ -222,8 +221,7 @@ public:
                 Where w = at(n);
                 w.field += "[" + std::to_string(i) + "]";
                 if (!(*x)[i].is_object()) fail(w, "expected a record");
-                Reader sub((*x)[i], w, ctx_, base_);
-                sub.prefix_ = w.field + ".";
+                Reader sub((*x)[i], w, ctx_);
                 visit(i, sub);
                 sub.finish();
             }
@@ -232,7 +230,7 @@ public:
     void structRecord(const char* n, std::function<void(FieldVisitor&)> visit) override {
         if (auto* x = take(n)) {
             if (!x->is_object()) fail(at(n), "expected a record");
-            Reader sub(*x, at(n), ctx_, base_);
+            Reader sub(*x, at(n), ctx_);
             visit(sub);
             sub.finish();
         }
@@ -278,9 +276,7 @@ private:
     const json& j_;
     Where where_;
     BuildContext& ctx_;
-    GameObject* base_;
     std::set<std::string> seen_;
-    std::string prefix_;
 };
 
 // Writes a component's fields as JSON; references inside `base` become paths,
@@ -442,10 +438,10 @@ void applyObjectProps(GameObject* o, const json& j, const Where& w) {
     }
 }
 
-GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, GameObject* base,
-                        const std::string& parentPath, int depth);
+GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, const std::string& parentPath,
+                        int depth);
 
-void addComponents(BuildContext& ctx, GameObject* o, const json& comps, const Where& w, GameObject* base) {
+void addComponents(BuildContext& ctx, GameObject* o, const json& comps, const Where& w) {
     if (!comps.is_array()) fail(w, "\"components\" must be a list");
     for (auto& cj : comps) {
         Where cw = w;
@@ -455,14 +451,14 @@ void addComponents(BuildContext& ctx, GameObject* o, const json& comps, const Wh
         auto c = ComponentRegistry::global().create(type);
         if (!c) fail(cw, "unknown component");
         Component* raw = o->addComponent(std::move(c));
-        Reader r(cj, cw, ctx, base);
+        Reader r(cj, cw, ctx);
         raw->fields(r);
         r.finish();
     }
 }
 
 // Overrides on a template instance: "set": { "child/path": { "tag": .., "Type": { fields } } }.
-void applySet(BuildContext& ctx, GameObject* instance, const json& set, const Where& w, GameObject* base) {
+void applySet(BuildContext& ctx, GameObject* instance, const json& set, const Where& w) {
     if (!set.is_object()) fail(w, "\"set\" must map child paths to overrides");
     for (auto& [path, ov] : set.items()) {
         GameObject* target = (path.empty() || path == ".") ? instance : instance->find(path);
@@ -482,7 +478,7 @@ void applySet(BuildContext& ctx, GameObject* instance, const json& set, const Wh
                         break;
                     }
                 if (!c) fail(cw, "the object has no such component");
-                Reader r(v, cw, ctx, base);
+                Reader r(v, cw, ctx);
                 c->fields(r);
                 r.finish();
             } else {
@@ -495,10 +491,11 @@ void applySet(BuildContext& ctx, GameObject* instance, const json& set, const Wh
 
 GameObject* buildTemplateTree(Engine& engine, const std::string& name, int depth, std::string& error);
 
-GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, GameObject* base,
-                        const std::string& parentPath, int depth) {
-    Where w{ctx.file, parentPath.empty() ? j.value("name", std::string("?")) : parentPath + "/" + j.value("name", std::string("?")), "", ""};
-    if (!j.is_object()) fail(w, "expected an object");
+GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, const std::string& parentPath,
+                        int depth) {
+    if (!j.is_object()) fail(Where{ctx.file, parentPath, "", ""}, "expected an object");
+    const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?";
+    Where w{ctx.file, parentPath.empty() ? name : parentPath + "/" + name, "", ""};
     if (depth > 32) fail(w, "templates nest too deep");
     GameObject* o = nullptr;
     if (j.contains("template")) {
@@ -518,12 +515,11 @@ GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, Ga
     try {
         applyObjectProps(o, j, w);
         w.object = parentPath.empty() ? o->name : parentPath + "/" + o->name;
-        GameObject* ns = nullptr;
-        if (j.contains("components")) addComponents(ctx, o, j["components"], w, ns);
-        if (j.contains("set")) applySet(ctx, o, j["set"], w, ns);
+        if (j.contains("components")) addComponents(ctx, o, j["components"], w);
+        if (j.contains("set")) applySet(ctx, o, j["set"], w);
         if (j.contains("children")) {
             if (!j["children"].is_array()) fail(w, "\"children\" must be a list");
-            for (auto& ch : j["children"]) buildObject(ctx, ch, o, base, w.object, depth);
+            for (auto& ch : j["children"]) buildObject(ctx, ch, o, w.object, depth);
         }
     } catch (...) {
         if (!parent) delete o;
@@ -554,12 +550,16 @@ GameObject* buildTemplateTree(Engine& engine, const std::string& name, int depth
     GameObject* root = nullptr;
     try {
         // References inside a template resolve against its root, once the whole tree exists.
-        root = buildObject(ctx, (*doc)["root"], nullptr, nullptr, "", depth);
+        root = buildObject(ctx, (*doc)["root"], nullptr, "", depth);
         ctx.templateRoot = root;
         resolveRefs(ctx);
     } catch (ContentError& e) {
         delete root;
         error = e.message;
+        return nullptr;
+    } catch (json::exception& e) {
+        delete root;
+        error = ctx.file + ": " + e.what();
         return nullptr;
     }
     (void)engine;
@@ -600,7 +600,7 @@ bool Content::buildObjects(Engine&, const std::string& file, const json& objects
     }
     try {
         if (!objects.is_array()) fail(Where{file, "", "", ""}, "\"objects\" must be a list");
-        for (auto& j : objects) built.push_back(buildObject(ctx, j, nullptr, nullptr, "", 0));
+        for (auto& j : objects) built.push_back(buildObject(ctx, j, nullptr, "", 0));
         if (rootNamespace && !built.empty()) ctx.templateRoot = built.front();
         resolveRefs(ctx);
     } catch (ContentError& e) {
