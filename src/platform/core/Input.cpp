@@ -6,11 +6,9 @@ namespace brunthe {
 
 std::map<std::string, std::map<std::string, float>> Input::axes_;
 std::function<bool(GameObject*)> Input::clickHandler;
-bool Input::pointerHeld_ = false, Input::pointerDown_ = false, Input::pointerUp_ = false,
-     Input::pointerPrev_ = false;
+bool Input::pointerHeld_ = false, Input::pointerDown_ = false, Input::pointerUp_ = false;
 Vec2 Input::pointerPos_, Input::screen_{1280, 720};
 bool Input::keys_[static_cast<int>(Key::Count)] = {};
-bool Input::keysPrev_[static_cast<int>(Key::Count)] = {};
 bool Input::keysDown_[static_cast<int>(Key::Count)] = {};
 
 float Input::getAxis(const std::string& name) {
@@ -53,9 +51,9 @@ void Input::beginFrame() {
 
 void Input::reset() {
     axes_.clear();
-    pointerHeld_ = pointerDown_ = pointerUp_ = pointerPrev_ = false;
+    pointerHeld_ = pointerDown_ = pointerUp_ = false;
     pointerPos_ = {};
-    for (int i = 0; i < static_cast<int>(Key::Count); ++i) keys_[i] = keysPrev_[i] = keysDown_[i] = false;
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) keys_[i] = keysDown_[i] = false;
 }
 
 }  // namespace brunthe

@@ -48,9 +48,9 @@ public:
 
 private:
     static std::map<std::string, std::map<std::string, float>> axes_;
-    static bool pointerHeld_, pointerDown_, pointerUp_, pointerPrev_;
+    static bool pointerHeld_, pointerDown_, pointerUp_;
     static Vec2 pointerPos_, screen_;
-    static bool keys_[static_cast<int>(Key::Count)], keysPrev_[static_cast<int>(Key::Count)],
+    static bool keys_[static_cast<int>(Key::Count)],
         keysDown_[static_cast<int>(Key::Count)];
 };
 
