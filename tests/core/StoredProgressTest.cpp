@@ -194,6 +194,7 @@ TEST_F(ProgressTest, LevelKeyRules) {
     Store::setInt("Legend1", 3);
     unlockModeReached("Legend");
     EXPECT_EQ(Store::getInt("Legend1"), 3);
+    Store::setInt("Boss1", 2);
     unlockModeBought("Boss");
     EXPECT_EQ(Store::getInt("Bossunlocked"), 1);
     EXPECT_EQ(Store::getInt("Boss1"), 4);

@@ -5,6 +5,7 @@
 
 #include "BadLogic.h"
 #include "FightFixture.h"
+#include "RecordingPorts.h"
 #include "TestWorld.h"
 #include "Time.h"
 
@@ -17,12 +18,8 @@ class EnemyAi : public ::testing::Test {
 protected:
     void SetUp() override {
         BadLogic::resetDefaults();
-        HealthSeams::clear();
-        MovementSeams::modeBoxer = {};
     }
     void TearDown() override {
-        MovementSeams::modeBoxer = {};
-        HealthSeams::clear();
         BadLogic::resetDefaults();
     }
     // The player at `playerAt`, the enemy at the origin with the given range.
@@ -38,6 +35,7 @@ protected:
     }
 
     TestWorld w;
+    RecordingPorts seams{*w.engine};
     TestFighter player, enemy;
 };
 
@@ -69,7 +67,7 @@ TEST_F(EnemyAi, DistanceEqualToTheRangeCountsAsInRange) {
 }
 
 TEST_F(EnemyAi, BoxingFirstFrameStartsASwitchAndGivesNoCommand) {
-    MovementSeams::modeBoxer = [] { return true; };
+    seams.boxer = true;
     place({3, 4});
     w.frames(1);
     EXPECT_TRUE(enemy.ai->modeBoxer);

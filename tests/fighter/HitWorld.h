@@ -18,6 +18,7 @@
 #include "Sprites.h"
 #include "SwapColorOnHit.h"
 #include "Systems.h"
+#include "RecordingPorts.h"
 #include "TestWorld.h"
 #include "Time.h"
 #include "TypeAttack.h"
@@ -43,24 +44,6 @@ struct HitFighter {
     HealthScript* health = nullptr;
     SetupScript* setup = nullptr;
     Rigidbody2D* body = nullptr;
-};
-
-// Counts the calls the rules make into the slow motion, sounds and effects.
-struct SeamCounts {
-    int slow = 0, circles = 0, smokes = 0, sounds = 0, texts = 0;
-    SeamCounts() {
-        HealthSeams::clear();
-        HitSeams::clear();
-        HealthSeams::slowOnHit = [this] { ++slow; };
-        HitSeams::hitCircle = [this](Vec2) { ++circles; };
-        HitSeams::hitSmoke = [this](Vec2) { ++smokes; };
-        HitSeams::playClipDame = [this] { ++sounds; };
-        HitSeams::skillText = [this](Vec2, const std::string&) { ++texts; };
-    }
-    ~SeamCounts() {
-        HealthSeams::clear();
-        HitSeams::clear();
-    }
 };
 
 class HitWorld : public ::testing::Test {
@@ -171,7 +154,7 @@ protected:
 
     TestWorld w;
     Systems systems{*w.engine, true};
-    SeamCounts seams;
+    RecordingPorts seams{*w.engine};
 };
 
 }  // namespace brunthe::test

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Object.h"
+#include "Ports.h"
 #include "Seq.h"
 
 namespace brunthe {
@@ -112,6 +113,9 @@ public:
     // Fires after a scene's objects exist (before their start()).
     std::vector<std::function<void(const std::string&)>> sceneLoaded;
 
+    // ---- ports and signals (see Ports.h). A fresh engine has none.
+    Ports& ports() { return ports_; }
+
     // ---- sequences (Component::startSequence goes through here)
     SeqId startSequence(Component* owner, Seq seq);
     void stopSequence(SeqId id);
@@ -143,6 +147,8 @@ private:
         bool running = false;
     };
     void awakeTree(GameObject* obj);
+    void providePortsOf(GameObject* obj);
+    void activateTree(GameObject* obj);
     bool bringUp(Component* c);
     void bringDown(Component* c);
     void queueStart(Component* c);
@@ -179,6 +185,17 @@ private:
     std::vector<std::string> buildList_;
     bool buildListLoaded_ = false;
     size_t objectCount_ = 0;
+    Ports ports_;
 };
+
+// The running engine's provider of a port, or none.
+template <class P> P* port() {
+    Engine* e = Engine::get();
+    return e ? e->ports().get<P>() : nullptr;
+}
+// Tells the running engine's listeners of a signal.
+template <class Ev> void signal(const Ev& ev) {
+    if (Engine* e = Engine::get()) e->ports().emit(ev);
+}
 
 } // namespace brunthe

@@ -27,6 +27,7 @@
 namespace brunthe {
 
 class Engine;
+class Ports;
 class GameObject;
 class Collider2D;
 class Rigidbody2D;
@@ -56,6 +57,9 @@ public:
     virtual const char* typeName() const = 0;
     virtual void fields(FieldVisitor&) {}
 
+    // A provider of ports registers them here (see Ports.h); runs once, before
+    // awake() of any component loaded or adopted with it.
+    virtual void providePorts(Ports&) {}
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
@@ -111,6 +115,7 @@ private:
     LifeToken life_ = std::make_shared<char>();
     bool enabled_ = true;
     bool awoken_ = false;
+    bool portsProvided_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool enabledCalled_ = false;  // onEnable delivered, onDisable owed
