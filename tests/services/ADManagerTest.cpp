@@ -160,10 +160,14 @@ TEST_F(ServicesTest, SimulatedVideoResultsArriveOnTheGameLoopAfterTheDelay) {
         EXPECT_EQ(deliveries[0].ecpm, Zk::SimulatedPhone::kEcpm);
         EXPECT_FALSE(AudioListener::paused());
     }
-    // An advert nobody waits for plays no video and brings nothing back.
+    // An advert nobody waits for (also an empty function) plays no video, keeps
+    // the audio and brings nothing back.
     deliveries.clear();
     ad().OpenAd("pause");
+    ad().OpenAd("pause", Zk::ADCallback::Fn{});
     EXPECT_FALSE(phone.videoPlaying());
+    EXPECT_FALSE(AudioListener::paused());
+    EXPECT_TRUE(ad().callFunDt.empty());
     world.seconds(3);
     EXPECT_TRUE(deliveries.empty());
 }

@@ -81,8 +81,11 @@ TEST_F(BridgeTest, EveryOperationSendsItsMethodNameAndArguments) {
         EXPECT_EQ(last.target, PhoneTransport::Target::BridgeClass);
     }
     EXPECT_EQ(events.of("phone").back()["method"], "setKeyEnable");
-    for (auto& e : events.of("phone"))
-        if (e["method"] == "getChannel") EXPECT_EQ(e["result"], "vivo");
+    for (auto& e : events.of("phone")) {
+        if (e["method"] == "getChannel") {
+            EXPECT_EQ(e["result"], "vivo");
+        }
+    }
 }
 
 TEST_F(BridgeTest, WithoutTheStaticClassCallsGoToTheActivity) {
