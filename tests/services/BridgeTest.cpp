@@ -1,5 +1,7 @@
 // Service creation, the dispatch by method name, and the simulated side's pages.
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "ADManager.h"
 #include "Android.h"
@@ -27,7 +29,11 @@ public:
     };
     std::vector<Call> calls;
     std::map<std::string, PhoneValue> replies;
-    bool hasClass(const std::string& path) const override { return withClass && path == Zk::AndroidBridge::kClassPath; }
+    mutable std::atomic<int> lookups{0};
+    bool hasClass(const std::string& path) const override {
+        ++lookups;
+        return withClass && path == Zk::AndroidBridge::kClassPath;
+    }
     PhoneValue call(Target t, const std::string& method, const std::vector<PhoneValue>& args) override {
         calls.push_back({t, method, args});
         auto it = replies.find(method);
@@ -94,6 +100,15 @@ TEST_F(BridgeTest, WithoutTheStaticClassCallsGoToTheActivity) {
     ASSERT_EQ(transport.calls.size(), 1u);
     EXPECT_EQ(transport.calls[0].target, PhoneTransport::Target::Activity);
     EXPECT_TRUE(logged("AndroidBridge:OnsingletonInit can't find zk/services/AndroidBridge"));
+}
+
+TEST_F(BridgeTest, ConcurrentFirstUsesCreateOneBridge) {
+    std::vector<Zk::AndroidBridge*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &Zk::AndroidBridge::Instance(); });
+    for (auto& t : threads) t.join();
+    for (auto* b : seen) EXPECT_EQ(b, seen[0]);
+    EXPECT_EQ(transport.lookups.load(), 1);  // initialised once
 }
 
 TEST_F(BridgeTest, WithoutAnActivityNothingIsSentAndAnswersAreEmpty) {
