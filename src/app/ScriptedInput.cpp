@@ -8,6 +8,8 @@
 #include "Log.h"
 #include "Messages.h"
 #include "Time.h"
+#include "Ui.h"
+#include "UiInspect.h"
 
 namespace brunthe {
 
@@ -46,8 +48,13 @@ bool ScriptedInput::loadJson(const nlohmann::json& j, std::string& error) {
             return false;
         }
         if (!a.contains("axes") && !a.contains("click") && !a.contains("key") && !a.contains("pointer") &&
-            !a.contains("adResult")) {
-            error = "action " + std::to_string(i) + ": needs \"axes\", \"click\", \"key\", \"pointer\" or \"adResult\"";
+            !a.contains("press") && !a.contains("adResult")) {
+            error = "action " + std::to_string(i) +
+                    ": needs \"axes\", \"click\", \"key\", \"pointer\", \"press\" or \"adResult\"";
+            return false;
+        }
+        if (a.contains("press") && !a["press"].is_string()) {
+            error = "action " + std::to_string(i) + ": \"press\" needs a method name";
             return false;
         }
         if (a.contains("adResult") && !a["adResult"].is_string()) {
@@ -95,6 +102,13 @@ void ScriptedInput::apply(const nlohmann::json& a) {
         Input::setPointer(p.value("down", false), pos);
     }
     // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
+    if (a.contains("press") && a["press"].is_string()) {
+        std::string method = a["press"].get<std::string>();
+        if (Button* b = findPressable(method))
+            b->click();
+        else
+            Log::warning("scripted input: no active, interactable button calls '" + method + "'");
+    }
     if (a.contains("adResult") && a["adResult"].is_string())
         EngineMessages::post(Zk::ADManager::kTypeName, "VideoCallBack", a["adResult"].get<std::string>());
     if (a.contains("click") && a["click"].is_string()) {
