@@ -25,6 +25,7 @@
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
+#include "TitleFlow.h"
 
 namespace brunthe {
 
@@ -253,8 +254,10 @@ int runMain(int argc, char** argv) {
         } else {
             FirstRunResult boot = bootScene(scene);
             Events::addSummary("boot", [boot] {
-                return nlohmann::json{{"channel", boot.channel}, {"titleText", boot.titleText},
-                                      {"loadLevel", boot.loadLevel}, {"firstTimePlayGame", boot.firstTimePlayGame}};
+                // A title scene ran the set-up itself: its result is the boot's.
+                const FirstRunResult& b = StartManager::setupRan ? StartManager::firstSetup : boot;
+                return nlohmann::json{{"channel", b.channel}, {"titleText", b.titleText},
+                                      {"loadLevel", b.loadLevel}, {"firstTimePlayGame", b.firstTimePlayGame}};
             });
             if (!engine.loadSceneNow(scene)) {
                 std::fprintf(stderr, "brunthe: scene '%s' could not be loaded (see the log)\n", scene.c_str());

@@ -37,6 +37,10 @@ inline constexpr const char* BESTKILL = "BESTKILL";
 inline constexpr const char* Classic1 = "Classic1";
 inline constexpr const char* Classicunlocked = "Classicunlocked";
 
+// Two options beyond the original set, under keys of their own (never written
+// at first run, so a missing key means off).
+inline constexpr const char* OPT_COLORSAFE = "OPT_COLORSAFE";  // colour-blind-safe side palette
+inline constexpr const char* OPT_LESSFLASH = "OPT_LESSFLASH";  // reduced flashing
 // The mode open from the first run.
 inline constexpr const char* FirstModeKey = "Classic";
 }  // namespace keys
