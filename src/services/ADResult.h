@@ -3,6 +3,7 @@
 // side's result text, and the callbacks waiting for it.
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,8 @@ public:
     ADCallback() = default;
     template <class F, class = std::enable_if_t<std::is_invocable_v<F&, ADResult, const ADParam*>>>
     ADCallback(F f) {
-        fns_.emplace_back(std::move(f));
+        Fn fn(std::move(f));
+        if (fn) fns_.push_back(std::move(fn));  // an empty function is no callback
     }
     // Runs `f` only while `owner` lives: a result can arrive after the scene that
     // asked for it is gone.

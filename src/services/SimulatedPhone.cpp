@@ -42,7 +42,9 @@ Text* label(GameObject* parent, const std::string& name, const std::string& text
 GameObject* button(GameObject* parent, const std::string& name, const std::string& text, Vec2 pos,
                    std::function<void()> onClick) {
     GameObject* o = rectChild(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, {260, 84});
-    o->addComponent<Image>()->color = {0.95f, 0.75f, 0.2f, 1};
+    auto* img = o->addComponent<Image>();
+    img->sprite = "rounded";
+    img->color = {0.95f, 0.75f, 0.2f, 1};
     o->addComponent<Button>()->addListener(std::move(onClick));
     Text* t = label(o, "Label", text, 34, {0, 0}, {260, 84});
     t->color = {0.1f, 0.1f, 0.12f, 1};
@@ -187,7 +189,9 @@ void SimulatedPhone::showPage(const std::string& page, const std::string& title,
     GameObject* shade = rectChild(root, "Shade", {0, 0}, {1, 1}, {0, 0}, {0, 0});
     shade->addComponent<Image>()->color = {0, 0, 0, 0.6f};
     GameObject* panel = rectChild(shade, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 460});
-    panel->addComponent<Image>()->color = {0.16f, 0.18f, 0.24f, 1};
+    auto* look = panel->addComponent<Image>();
+    look->sprite = "rounded";
+    look->color = {0.16f, 0.18f, 0.24f, 1};
     label(panel, "Title", title, 48, {0, 150}, {700, 70});
     label(panel, "Body", body, 30, {0, 40}, {680, 120});
     if (exitButtons) {
