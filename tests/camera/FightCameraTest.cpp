@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "BackgroundAutoScale.h"
 #include "CameraScript.h"
 #include "EffectFadeCamera.h"
 #include "FeltWorld.h"
 #include "OldTVScript.h"
 #include "SandboxFraming.h"
+#include "Sprites.h"
 #include "Ui.h"
 
 using namespace brunthe;
@@ -146,6 +148,32 @@ TEST(MenuCamera, StepsAtMostDurationPerFrameThenJumpsBack) {
     EXPECT_EQ(world.cam->position(), Vec2(0, 0));
     fade->PlayEffect(7);  // no such point: nothing
     EXPECT_FALSE(fade->playEffect);
+}
+
+// A background fills the view: stretched to the camera's width and height, or
+// along one axis only.
+TEST(Background, StretchesToTheViewAlongTheAxesAsked) {
+    struct Case {
+        bool noneX, noneY;
+        Vec2 scale;
+    };
+    const float W = 10.0f * 1280 / 720, H = 10;  // camera size 5
+    for (Case c : {Case{false, false, {W / 2, H / 1}}, Case{false, true, {W / 2, 1}}, Case{true, false, {1, H / 1}}}) {
+        FeltWorld world;
+        world.camera();
+        GameObject* bg = new GameObject("Background");
+        bg->setLocalScale({3, 3});
+        auto* sr = bg->addComponent<SpriteRenderer>();
+        sr->sprite = "box";
+        sr->size = {2, 1};
+        auto* fit = bg->addComponent<BackgroundAutoScale>();
+        fit->noneX = c.noneX;
+        fit->noneY = c.noneY;
+        world.engine().adopt(bg);
+        fit->autoScale();
+        EXPECT_NEAR(bg->localScale().x, c.scale.x, 1e-4f) << c.noneX << c.noneY;
+        EXPECT_NEAR(bg->localScale().y, c.scale.y, 1e-4f) << c.noneX << c.noneY;
+    }
 }
 
 }  // namespace
