@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "BackgroundAutoScale.h"
 #include "CameraScript.h"
@@ -89,11 +91,23 @@ TEST_F(FightCamera, RemovingOneOfThreeGlidesWithTheOverlayAndSnapsAtTheFirstChec
     EXPECT_NEAR(cs->target.x, 4.0f / 3, 1e-5f);  // (-4 + 2 + 6) / 3
     EXPECT_NEAR(cs->target.y, 1.0f / 3, 1e-5f);
     // It snaps at a check 0.5 s apart, the first at which it is within 0.05.
-    ASSERT_TRUE(untilSnapped());
+    std::vector<std::pair<double, float>> away;  // real time, distance to the target
+    for (double end = world.now() + 5; cs->styleA && world.now() < end;) {
+        world.frames(1);
+        away.push_back({world.now(), (camPos() - cs->target).length()});
+    }
+    ASSERT_FALSE(cs->styleA);
     const double checks = (world.now() - glideStart) / 0.5;
     EXPECT_NEAR(checks, std::round(checks), 0.05) << "at a 0.5 s check";
-    EXPECT_LE((camPos() - cs->target).length(), 0.05f);
-    EXPECT_GT(std::round(checks), 1) << "the camera was not within reach at the first check";
+    EXPECT_LE(away.back().second, 0.05f);
+    ASSERT_GT(std::round(checks), 1) << "the camera was not within reach at the first check";
+    int before = 0;
+    for (auto& [t, d] : away) {
+        if (std::abs(t - (world.now() - 0.5)) > 1e-6) continue;
+        ++before;
+        EXPECT_GT(d, 0.05f) << "within reach already at the check before";
+    }
+    EXPECT_EQ(before, 1);
     world.frames(1);
     EXPECT_EQ(camPos(), cs->target);
     // One glide per removal: it stays snapped.
