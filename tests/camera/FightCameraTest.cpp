@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "BackgroundAutoScale.h"
 #include "CameraScript.h"
 #include "EffectFadeCamera.h"
 #include "FeltWorld.h"
 #include "OldTVScript.h"
 #include "SandboxFraming.h"
+#include "Sprites.h"
 #include "Ui.h"
 
 using namespace brunthe;
@@ -87,11 +91,23 @@ TEST_F(FightCamera, RemovingOneOfThreeGlidesWithTheOverlayAndSnapsAtTheFirstChec
     EXPECT_NEAR(cs->target.x, 4.0f / 3, 1e-5f);  // (-4 + 2 + 6) / 3
     EXPECT_NEAR(cs->target.y, 1.0f / 3, 1e-5f);
     // It snaps at a check 0.5 s apart, the first at which it is within 0.05.
-    ASSERT_TRUE(untilSnapped());
+    std::vector<std::pair<double, float>> away;  // real time, distance to the target
+    for (double end = world.now() + 5; cs->styleA && world.now() < end;) {
+        world.frames(1);
+        away.push_back({world.now(), (camPos() - cs->target).length()});
+    }
+    ASSERT_FALSE(cs->styleA);
     const double checks = (world.now() - glideStart) / 0.5;
     EXPECT_NEAR(checks, std::round(checks), 0.05) << "at a 0.5 s check";
-    EXPECT_LE((camPos() - cs->target).length(), 0.05f);
-    EXPECT_GT(std::round(checks), 1) << "the camera was not within reach at the first check";
+    EXPECT_LE(away.back().second, 0.05f);
+    ASSERT_GT(std::round(checks), 1) << "the camera was not within reach at the first check";
+    int before = 0;
+    for (auto& [t, d] : away) {
+        if (std::abs(t - (world.now() - 0.5)) > 1e-6) continue;
+        ++before;
+        EXPECT_GT(d, 0.05f) << "within reach already at the check before";
+    }
+    EXPECT_EQ(before, 1);
     world.frames(1);
     EXPECT_EQ(camPos(), cs->target);
     // One glide per removal: it stays snapped.
@@ -146,6 +162,32 @@ TEST(MenuCamera, StepsAtMostDurationPerFrameThenJumpsBack) {
     EXPECT_EQ(world.cam->position(), Vec2(0, 0));
     fade->PlayEffect(7);  // no such point: nothing
     EXPECT_FALSE(fade->playEffect);
+}
+
+// A background fills the view: stretched to the camera's width and height, or
+// along one axis only.
+TEST(Background, StretchesToTheViewAlongTheAxesAsked) {
+    struct Case {
+        bool noneX, noneY;
+        Vec2 scale;
+    };
+    const float W = 10.0f * 1280 / 720, H = 10;  // camera size 5
+    for (Case c : {Case{false, false, {W / 2, H / 1}}, Case{false, true, {W / 2, 1}}, Case{true, false, {1, H / 1}}}) {
+        FeltWorld world;
+        world.camera();
+        GameObject* bg = new GameObject("Background");
+        bg->setLocalScale({3, 3});
+        auto* sr = bg->addComponent<SpriteRenderer>();
+        sr->sprite = "box";
+        sr->size = {2, 1};
+        auto* fit = bg->addComponent<BackgroundAutoScale>();
+        fit->noneX = c.noneX;
+        fit->noneY = c.noneY;
+        world.engine().adopt(bg);
+        fit->autoScale();
+        EXPECT_NEAR(bg->localScale().x, c.scale.x, 1e-4f) << c.noneX << c.noneY;
+        EXPECT_NEAR(bg->localScale().y, c.scale.y, 1e-4f) << c.noneX << c.noneY;
+    }
 }
 
 }  // namespace

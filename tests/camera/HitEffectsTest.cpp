@@ -111,8 +111,8 @@ TEST_F(FloatingTexts, ShownTogetherTheyStackDownByHalfAUnit) {
         EXPECT_EQ(slot(i)->position(), Vec2(3, 2 - 0.5f * i));
     }
     EXPECT_FALSE(slot(3)->activeSelf());
-    EXPECT_EQ(slot(0)->getComponent<Text>()->text, "头部 KICK");
-    EXPECT_EQ(slot(2)->getComponent<Text>()->text, "ARM KICK");
+    EXPECT_EQ(slot(0)->getComponentInChildren<Text>()->text, "头部 KICK");
+    EXPECT_EQ(slot(2)->getComponentInChildren<Text>()->text, "ARM KICK");
     // A busy pool drops the fifth; each text lives one second.
     port<SkillTextPort>()->playEffect({0, 0}, "a");
     port<SkillTextPort>()->playEffect({0, 0}, "b");
