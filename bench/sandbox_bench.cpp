@@ -6,7 +6,8 @@
 //   sandbox_bench --quality SEEDS SECONDS       fight quality over seeds 1..SEEDS
 //
 // Prints "sandbox x real time: R" (simulated seconds per wall second), "game
-// frame/raw physics: Q" and the peak resident memory.
+// frame/raw physics: Q", the game seconds per simulated second and the peak
+// resident memory.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ namespace {
 
 struct Run {
     double simulated = 0;    // seconds of real time inside the game
+    double gameTime = 0;     // seconds of game time (slowed by slow motion, stopped while frozen)
     double wall = 0;         // wall seconds of all frames
     double physicsWall = 0;  // wall seconds inside b2World::Step
     double collide = 0, solve = 0, solveTOI = 0, broadphase = 0;  // parts of it
@@ -109,6 +111,7 @@ Run runFight(unsigned seed, double seconds, bool observe) {
     }
     engine.removeSystem(&phone);
     run.simulated = Time::unscaledTime();
+    run.gameTime = Time::time();
     if (watch) run.report = watch->report;
     watch.reset();
     Store::close();
@@ -207,6 +210,8 @@ int main(int argc, char** argv) {
     if (r.steps)
         std::printf("per step: %.0f bodies, %.0f contacts, %.0f of them touching\n", r.bodies / r.steps,
                     r.contacts / r.steps, r.touching / r.steps);
+    std::printf("game seconds per simulated second: %.2f (frozen openings and slow motion)\n",
+                r.gameTime / std::max(r.simulated, 1e-9));
     std::printf("peak memory: %.1f MB\n", peakMegabytes());
     std::printf("sandbox x real time: %.0f\n", r.simulated / r.wall);
     std::printf("game frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));

@@ -137,7 +137,7 @@ Seq SlowMotionScript::windowCheck(float wait) {
     if (countSlowOnHitLate == countSlowOnHit) {
         if (slowDeath) {
             slowDeath = false;  // an earlier hit window must not end a death's slow motion
-        } else {
+        } else if (slowOnHit) {
             slowOnHit = false;
             emitSlowmo(false, false);
         }

@@ -19,7 +19,17 @@ BRUNTHE_REGISTER_COMPONENT(EnemiesManager);
 
 void EnemiesManager::fields(FieldVisitor& f) { f("SpawnSmooth", SpawnSmooth); }
 
-void EnemiesManager::providePorts(Ports& ports) { ports.provide<RosterPort>(this, lifeToken()); }
+void EnemiesManager::providePorts(Ports& ports) {
+    ports.provide<RosterPort>(this, lifeToken());
+    ports.provide<FightRosterView>(this, lifeToken());
+}
+
+std::vector<GameObject*> EnemiesManager::framedEnemies() {
+    std::vector<GameObject*> out;
+    for (auto& e : enemies)
+        if (e) out.push_back(e.get());
+    return out;
+}
 
 void EnemiesManager::onEnable() { Instance = this; }
 

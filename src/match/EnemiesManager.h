@@ -3,6 +3,7 @@
 // coins and declares the victory when the last one falls.
 #include <vector>
 
+#include "CameraPorts.h"
 #include "FighterPorts.h"
 #include "Math.h"
 #include "Object.h"
@@ -13,7 +14,7 @@ namespace brunthe {
 
 class HealthScript;
 
-class EnemiesManager : public Component, public RosterPort {
+class EnemiesManager : public Component, public RosterPort, public FightRosterView {
     BRUNTHE_COMPONENT(EnemiesManager)
 public:
     static inline Ref<EnemiesManager> Instance;
@@ -42,6 +43,9 @@ public:
     // RosterPort
     void removeEnemy(Vec2 at) override { removeEnemy_(at); }
     void endlessGetEnemy() override {}
+
+    // FightRosterView: the level's enemies as the roster took them.
+    std::vector<GameObject*> framedEnemies() override;
 
 private:
     Seq victory();

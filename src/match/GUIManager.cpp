@@ -76,9 +76,6 @@ int GUIManager::currentLevel() { return std::atoi(RAMMode::nameLevel.c_str()); }
 void GUIManager::awake() {
     if (!fadeScript) fadeScript = getComponentInChildren<FadeScript>(true);
     if (!Instance) Instance = this;
-    // The first child is scene-level content kept under the controller only in
-    // the file; it must not follow the controller when the controller moves.
-    if (!gameObject()->children().empty()) gameObject()->children().front()->setParent(nullptr, true);
 }
 
 void GUIManager::onEnable() {
@@ -89,6 +86,11 @@ void GUIManager::onEnable() {
 
 void GUIManager::start() {
     Engine& engine = Engine::current();
+    // The first child is scene-level content kept under the controller only in
+    // the file (the camera); it must not follow the controller when that moves.
+    // Done here, not at creation: a child moved out while its parent wakes
+    // would miss its own waking.
+    if (!gameObject()->children().empty()) gameObject()->children().front()->setParent(nullptr, true);
     if (btnJoyLeft) {
         joystickIsLeft = Store::getInt(keys::JOY_LEFT) != 0;
         setInfoJoy();

@@ -70,7 +70,10 @@ void GUIScreenSpace::fields(FieldVisitor& f) {
     f("canvasJoyRight", canvasJoyRight);
 }
 
-void GUIScreenSpace::providePorts(Ports& ports) { ports.provide<MatchHudPort>(this, lifeToken()); }
+void GUIScreenSpace::providePorts(Ports& ports) {
+    ports.provide<MatchHudPort>(this, lifeToken());
+    ports.provide<ReadyCountdownPort>(this, lifeToken());
+}
 
 void GUIScreenSpace::awake() {
     if (!Instance) Instance = this;

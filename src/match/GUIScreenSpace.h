@@ -4,6 +4,7 @@
 // "3", "2", "1", "GO!" that starts the fight.
 #include <string>
 
+#include "CameraPorts.h"
 #include "FighterPorts.h"
 #include "Object.h"
 #include "Ref.h"
@@ -38,7 +39,7 @@ public:
     void update() override;
 };
 
-class GUIScreenSpace : public Component, public MatchHudPort {
+class GUIScreenSpace : public Component, public MatchHudPort, public ReadyCountdownPort {
     BRUNTHE_COMPONENT(GUIScreenSpace)
 public:
     bool twoPlayer = false;
@@ -71,7 +72,7 @@ public:
     void setTextSoloMode(const std::string& text) override;
     void clickPause();
     bool checkCompleteInSeconds(int value) const;
-    void startCountReady();
+    void startCountReady() override;
     void changeToLeft(bool state);
 
     // MatchHudPort

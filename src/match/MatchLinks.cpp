@@ -1,29 +1,64 @@
 #include "MatchLinks.h"
 
 #include "ADManager.h"
+#include "AudioPlayers.h"
+#include "Audio.h"
+#include "CameraPorts.h"
+#include "Engine.h"
 #include "GUIScreenSpace.h"
-#include "Log.h"
 
 namespace brunthe::matchlink {
 
-// Until the fight camera and the audio players are in this tree, the opening
-// zoom is only its countdown, the normal time scale is 1 and the music calls
-// do nothing.
-float normalTimeScale() { return 1.0f; }
+float normalTimeScale() {
+    auto* s = port<SlowMotionControl>();
+    return s ? s->normalTimeScale() : 1.0f;
+}
 
 void startCamZoom() {
+    if (auto* s = port<SlowMotionControl>()) {
+        s->startCamZoom();  // starts the HUD's countdown beside the zoom
+        return;
+    }
+    // No slow motion in the scene: the opening is the countdown alone.
     if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) hud->startCountReady();
 }
 
-void setCamNormal() {}
-void clearCamStart() {}
-void musicPlayClipBG() {}
-void musicPlayClip() {}
-void musicStop() {}
-void musicPauseBG() {}
-void musicPlayBG() {}
+void setCamNormal() {
+    if (auto* s = port<SlowMotionControl>()) s->SetCamNormal();
+}
 
-void coinText(Vec2, const std::string&) {}
+void clearCamStart() {
+    if (auto* s = port<SlowMotionControl>()) s->setCamstart(false);
+}
+
+void musicPlayClipBG() {
+    if (auto* m = port<MusicPort>()) m->playClipBG();
+}
+void musicPlayClip() {
+    if (auto* m = port<MusicPort>()) m->PlayClip();
+}
+void musicStop() {
+    if (auto* m = port<MusicPort>()) m->stopMusic();
+}
+
+namespace {
+AudioSource* musicSource() {
+    Engine* e = Engine::get();
+    MusicManager* m = e ? e->findObjectOfType<MusicManager>() : nullptr;
+    return m ? m->admusicBG.get() : nullptr;
+}
+}  // namespace
+
+void musicPauseBG() {
+    if (AudioSource* a = musicSource()) a->pause();
+}
+void musicPlayBG() {
+    if (AudioSource* a = musicSource()) a->play();
+}
+
+void coinText(Vec2 at, const std::string& text) {
+    if (auto* c = port<CoinTextPort>()) c->playEffect(at, text);
+}
 
 void openAd(const std::string& position) {
     if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd(position);

@@ -81,6 +81,11 @@ void BoosterManager::setInfoValues() {
     if (PauseGameScript* p = PauseGameScript::Instance.get()) p->setStateBlock(values[0] < 1, values[1] < 1, values[2] < 1);
 }
 
+void BoosterManager::refreshStock() {
+    for (int i = 0; i < 3; ++i) values[i] = Store::getInt(kStockKeys[i]);
+    setInfoValues();
+}
+
 void BoosterManager::ActiveBooster(int index) {
     if (index < 0 || index > 2) return;
     bool ok = false;
@@ -203,6 +208,9 @@ void Item_Booster::UpdateBooster() {
     Store::setInt(key_Booster, value);
     Store::save();
     setValueText(value);
+    // A shop in the pause screen sells into the running match: without this the
+    // next use would store the stock counted before the purchase and lose it.
+    if (BoosterManager* m = BoosterManager::instance.get()) m->refreshStock();
 }
 
 // ---- Booster_Item

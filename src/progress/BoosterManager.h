@@ -32,6 +32,8 @@ public:
     void start() override;
 
     void setInfoValues();
+    // Stock bought during the match: the slots and covers take it from the store.
+    void refreshStock();
     void ActiveBooster(int index);
 
 private:
