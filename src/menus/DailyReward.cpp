@@ -7,6 +7,7 @@
 #include "CoinManager.h"
 #include "Events.h"
 #include "Log.h"
+#include "MenuParts.h"
 #include "Registry.h"
 #include "Sta.h"
 #include "Store.h"
@@ -129,10 +130,7 @@ void ButtonGetCoin::_Start(const std::string& nameDay, int c) {
     day = nameDay;
     coin = std::to_string(c);
     if (!btn) btn = Ref<Button>(getComponent<Button>());
-    if (btn && !wired_) {
-        btn->addListener([this] { onClickBtn(); });
-        wired_ = true;
-    }
+    bindCall(btn.get(), gameObject(), "ButtonGetCoin.onClickBtn");
     if (txtCoin) txtCoin->text = coin;
     if (txtTitle) txtTitle->text = day;
 }

@@ -60,7 +60,6 @@ public:
 
 private:
     Seq closeLater();
-    bool wired_ = false;
 };
 
 }  // namespace brunthe

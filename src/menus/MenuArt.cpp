@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Registry.h"
@@ -78,7 +79,9 @@ void emblem(const char* name, int kind) {
 }  // namespace
 
 void MenuArt::paintAll() {
-    if (Sprites::has("star")) return;
+    // Asked by name list, not by has(): that would look for a file and log its absence.
+    for (const std::string& n : Sprites::names())
+        if (n == "mode_legend") return;
     std::vector<Vec2> star = starPoints(48, 50, 44, 19);
     Sprites::paint("star", 96, 96, 100, [star](float x, float y) { return white(cover(sdPolygon(x, y, star))); });
     Sprites::paint("star_empty", 96, 96, 100, [star](float x, float y) {
@@ -108,6 +111,38 @@ void MenuArt::paintAll() {
     Sprites::paint("chevron", 64, 64, 100, [](float x, float y) {
         std::vector<Vec2> v{{22, 8}, {48, 32}, {22, 56}, {14, 48}, {32, 32}, {14, 16}};
         return white(cover(sdPolygon(x, y, v)));
+    });
+    Sprites::paint("chevron_left", 64, 64, 100, [](float x, float y) {
+        std::vector<Vec2> v{{42, 8}, {16, 32}, {42, 56}, {50, 48}, {32, 32}, {50, 16}};
+        return white(cover(sdPolygon(x, y, v)));
+    });
+    Sprites::paint("check", 64, 64, 100, [](float x, float y) {
+        std::vector<Vec2> v{{8, 34}, {18, 24}, {27, 33}, {50, 10}, {58, 20}, {27, 52}};
+        return white(cover(sdPolygon(x, y, v)));
+    });
+    Sprites::paint("icon_heart", 96, 96, 100, [](float x, float y) {
+        float d = std::min(sdCircle(x, y, 33, 36, 21), sdCircle(x, y, 63, 36, 21));
+        std::vector<Vec2> v{{14, 44}, {82, 44}, {48, 84}};
+        d = std::min(d, sdPolygon(x, y, v));
+        return white(cover(d));
+    });
+    Sprites::paint("icon_bolt", 96, 96, 100, [](float x, float y) {
+        std::vector<Vec2> v{{56, 6}, {20, 54}, {44, 54}, {36, 90}, {76, 38}, {52, 38}, {64, 6}};
+        return white(cover(sdPolygon(x, y, v)));
+    });
+    Sprites::paint("icon_target", 96, 96, 100, [](float x, float y) {
+        float ring = std::abs(sdCircle(x, y, 48, 48, 32)) - 5;
+        float dot = sdCircle(x, y, 48, 48, 8);
+        float cross = std::min(sdBox(x, y, 48, 48, 44, 3, 0), sdBox(x, y, 48, 48, 3, 44, 0));
+        if (std::hypot(x - 48, y - 48) < 16) cross = 1e9f;
+        return white(cover(std::min({ring, dot, cross})));
+    });
+    Sprites::paint("icon_gift", 96, 96, 100, [](float x, float y) {
+        float box = sdBox(x, y, 48, 62, 34, 26, 4), lid = sdBox(x, y, 48, 32, 40, 9, 3);
+        float a = std::max(cover(box), cover(lid));
+        if (std::abs(x - 48) < 5) a *= 0.45f;  // the ribbon
+        float bows = std::min(std::abs(sdCircle(x, y, 36, 16, 9)) - 3, std::abs(sdCircle(x, y, 60, 16, 9)) - 3);
+        return white(std::max(a, cover(bows)));
     });
     emblem("mode_classic", 0);
     emblem("mode_warrior", 1);

@@ -9,6 +9,7 @@
 #include "CoreManager.h"
 #include "Events.h"
 #include "FirstRun.h"
+#include "MenuParts.h"
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
@@ -58,8 +59,7 @@ void OptionChil::showState() {
 void OptionChil::start() {
     _status = flagOn(key);
     showState();
-    for (auto& b : bttn)
-        if (Button* btn = b.get()) btn->addListener([this] { OnClickButton(); });
+    for (auto& b : bttn) bindCall(b.get(), gameObject(), "OptionChil.OnClickButton");
 }
 
 void OptionChil::OnClickButton() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Log.h"
+#include "MenuParts.h"
 #include "Registry.h"
 #include "Time.h"
 #include "Ui.h"
@@ -80,10 +81,8 @@ void ScrollSnapRect::start() {
     InitPageSelection();
     SetPageSelection(startingPage);
 
-    if (nextButton)
-        if (Button* b = nextButton->getComponent<Button>()) b->addListener([this] { NextScreen(); });
-    if (prevButton)
-        if (Button* b = prevButton->getComponent<Button>()) b->addListener([this] { PreviousScreen(); });
+    if (nextButton) bindCall(nextButton->getComponent<Button>(), gameObject(), "ScrollSnapRect.NextScreen");
+    if (prevButton) bindCall(prevButton->getComponent<Button>(), gameObject(), "ScrollSnapRect.PreviousScreen");
     sv->onBeginDrag.push_back([this] { OnBeginDrag(); });
     sv->onDrag.push_back([this] { OnDrag(); });
     sv->onEndDrag.push_back([this] { OnEndDrag(); });

@@ -8,6 +8,7 @@
 #include "Events.h"
 #include "LevelKeys.h"
 #include "Log.h"
+#include "MenuParts.h"
 #include "RAMMode.h"
 #include "Registry.h"
 #include "Store.h"
@@ -50,9 +51,7 @@ void ButtonMode::fields(FieldVisitor& f) {
     f("imageMap", imageMap);
 }
 
-void ButtonMode::awake() {
-    if (bttnUnlock) bttnUnlock->addListener([this] { onClick_bttnUnlock(); });
-}
+void ButtonMode::awake() { bindCall(bttnUnlock.get(), gameObject(), "ButtonMode.onClick_bttnUnlock"); }
 
 Color ButtonMode::titleColor(bool on) const {
     size_t i = on ? 0 : 1;
@@ -193,6 +192,10 @@ void ButtonLevel::lightStars(int n) {
 }
 
 void ButtonLevel::OnClickButton() {
+    if (!sceneAvailable(levelSceneName(key, currentLevel), "ButtonLevel")) {
+        if (StartManager* s = StartManager::Instance.get()) s->showComingSoon();
+        return;
+    }
     if (StartManager* s = StartManager::Instance.get()) {
         s->offAll();
         s->fade_LoadOut(0.5f);

@@ -5,12 +5,15 @@
 #include "CameraPorts.h"
 #include "CoinManager.h"
 #include "CoreManager.h"
+#include "DailyReward.h"
 #include "Engine.h"
 #include "Events.h"
 #include "FadeScript.h"
 #include "GfxSystem.h"
 #include "Input.h"
 #include "Log.h"
+#include "MenuParts.h"
+#include "Options.h"
 #include "PayManager.h"
 #include "RAMMode.h"
 #include "Registry.h"
@@ -23,8 +26,6 @@
 #include "Time.h"
 #include "ToolManager.h"
 #include "Ui.h"
-#include "DailyReward.h"
-#include "Options.h"
 
 namespace brunthe {
 
@@ -207,7 +208,10 @@ void StartManager::click_Back_ComingSoon() {
     click_Back_Continue();
 }
 
+void StartManager::showComingSoon() { show(GUIComingSoon, true); }
+
 void StartManager::click_EndlessMode() {
+    if (!sceneAvailable(std::string(scenes::kEndless), "StartManager")) return showComingSoon();
     fadeIn(0.5f);
     cameraMove(1);
     show(GUIStart, false);
@@ -216,6 +220,7 @@ void StartManager::click_EndlessMode() {
 }
 
 void StartManager::click_2Player() {
+    if (!sceneAvailable(std::string(scenes::kTwoPlayer), "StartManager")) return showComingSoon();
     fadeIn(0.25f);
     cameraMove(1);
     show(GUIStart, false);
@@ -373,7 +378,16 @@ void Back::update() {
 
 void Exit::fields(FieldVisitor& f) { f("panel", panel); }
 
-void Exit::awake() { Engine::current().dontDestroyOnLoad(gameObject()); }
+void Exit::awake() {
+    Engine& engine = Engine::current();
+    if (Exit* first = live.get(); first && first != this) {
+        gameObject()->tag = "Untagged";  // not found by the back key while it goes
+        engine.destroy(gameObject());
+        return;
+    }
+    live = Ref<Exit>(this);
+    engine.dontDestroyOnLoad(gameObject());
+}
 
 void Exit::OnYes() {
     Sta::backNum = 0;
@@ -412,11 +426,21 @@ void Multiplayer::clickMultiplayer() { show(GUIMultiplayer, true); }
 void Multiplayer::back_multiplayer() { show(GUIMultiplayer, false); }
 void Multiplayer::clickVersus() { show(GUIVersus, true); }
 void Multiplayer::back_versus() { show(GUIVersus, false); }
+namespace {
+bool versusAvailable(std::string_view scene) {
+    if (sceneAvailable(std::string(scene), "Multiplayer")) return true;
+    if (StartManager* s = StartManager::Instance.get()) s->showComingSoon();
+    return false;
+}
+}  // namespace
+
 void Multiplayer::click_classic() {
+    if (!versusAvailable(scenes::kTwoPlayer)) return;
     show(panelBlock, true);
     startSequence(loadSeq(std::string(scenes::kTwoPlayer)));
 }
 void Multiplayer::click_Boxer() {
+    if (!versusAvailable(scenes::kTwoPlayerBoxer)) return;
     show(panelBlock, true);
     startSequence(loadSeq(std::string(scenes::kTwoPlayerBoxer)));
 }

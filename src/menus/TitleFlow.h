@@ -68,6 +68,10 @@ public:
     void OnGame();
     void YS();
 
+    // A load that cannot happen (the scene is not in this build): the
+    // coming-soon notice instead, and the panels stay as they are.
+    void showComingSoon();
+
     // The back key on a panel other than the title menu: that panel's own back
     // action. False when only the title menu shows.
     bool backOnePanel();
@@ -99,6 +103,9 @@ private:
 class Exit : public Component {
     BRUNTHE_COMPONENT(Exit)
 public:
+    // The one kept across loads; a title scene opened again brings a second
+    // panel, which removes itself so the back key finds the first.
+    static inline Ref<Exit> live;
     Ref<GameObject> panel;
     void fields(FieldVisitor& f) override;
     void awake() override;
