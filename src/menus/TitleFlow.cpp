@@ -121,10 +121,16 @@ void StartManager::awake() {
     if (title) title->text = r.titleText;
     if (!setupRan) firstSetup = r;
     setupRan = true;
-    if (!shareLink.empty()) {
-        if (Browser::isWebAddress(shareLink)) linkSharegame = shareLink;
-        else Log::warning("StartManager: the share link is not an http or https address; it is not used");
+    if (!shareLink.empty()) takeShareLink(shareLink);
+}
+
+bool StartManager::takeShareLink(const std::string& link) {
+    if (!Browser::isWebAddress(link)) {
+        Log::warning("StartManager: the share link is not an http or https address; it is not used");
+        return false;
     }
+    linkSharegame = link;
+    return true;
 }
 
 void StartManager::start() {

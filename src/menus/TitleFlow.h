@@ -37,6 +37,8 @@ public:
     // or https address (anything else is refused with a log line).
     static inline std::string linkSharegame;
     std::string shareLink;  // scene data, copied into linkSharegame when created
+    // Takes `link` as the share link when it is a web address; false (logged) when refused.
+    static bool takeShareLink(const std::string& link);
 
     // What the set-up of the run's first title start found (the runner's boot summary).
     static inline FirstRunResult firstSetup;
