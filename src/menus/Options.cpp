@@ -11,6 +11,7 @@
 #include "FirstRun.h"
 #include "MenuParts.h"
 #include "Registry.h"
+#include "Sprites.h"
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Ui.h"
@@ -20,7 +21,7 @@ namespace brunthe {
 BRUNTHE_REGISTER_COMPONENT(OptionChil);
 BRUNTHE_REGISTER_COMPONENT(OptionManager);
 BRUNTHE_REGISTER_COMPONENT(SpeedgameScript);
-BRUNTHE_REGISTER_COMPONENT(SidePalettePreview);
+BRUNTHE_REGISTER_COMPONENT(SidePaletteTint);
 BRUNTHE_UI_ACTION(OptionChil, OnClickButton);
 BRUNTHE_UI_ACTION(OptionManager, clickActiveLeft);
 BRUNTHE_UI_ACTION(OptionManager, clickActiveRight);
@@ -166,27 +167,47 @@ void SpeedgameScript::onChangeValue() {
     Store::save();
 }
 
-// ---- SidePalettePreview
+// ---- SidePaletteTint
 
-void SidePalettePreview::fields(FieldVisitor& f) {
+void SidePaletteTint::fields(FieldVisitor& f) {
     f("playerSide", playerSide);
     f("enemySide", enemySide);
-    f("playerNormal", playerNormal);
-    f("enemyNormal", enemyNormal);
 }
 
-void SidePalettePreview::lateUpdate() {
-    Color p = AccessOptions::sideColor(true, playerNormal), e = AccessOptions::sideColor(false, enemyNormal);
-    auto paint = [](const std::vector<Ref<GameObject>>& list, Color c) {
+namespace {
+Color* colorOf(Component* c) {
+    if (auto* i = dynamic_cast<Image*>(c)) return &i->color;
+    if (auto* t = dynamic_cast<Text*>(c)) return &t->color;
+    if (auto* s = dynamic_cast<Slider*>(c)) return &s->fillColor;
+    if (auto* r = dynamic_cast<SpriteRenderer*>(c)) return &r->color;
+    return nullptr;
+}
+}  // namespace
+
+void SidePaletteTint::start() {
+    pieces_.clear();
+    auto take = [this](const std::vector<Ref<GameObject>>& list, bool player) {
         for (auto& r : list) {
             GameObject* o = r.get();
             if (!o) continue;
-            if (auto* i = o->getComponent<Image>()) i->color = c;
-            if (auto* t = o->getComponent<Text>()) t->color = c;
+            // UI pieces of the object itself (a label on a chip keeps its colour);
+            // sprites of the whole tree (a fighter drawn from many).
+            std::vector<Component*> found;
+            if (auto* c = o->getComponent<Image>()) found.push_back(c);
+            if (auto* c = o->getComponent<Text>()) found.push_back(c);
+            if (auto* c = o->getComponent<Slider>()) found.push_back(c);
+            for (auto* c : o->getComponentsInChildren<SpriteRenderer>(true)) found.push_back(c);
+            for (Component* c : found) pieces_.push_back({Ref<Component>(c), player, *colorOf(c)});
         }
     };
-    paint(playerSide, p);
-    paint(enemySide, e);
+    take(playerSide, true);
+    take(enemySide, false);
+}
+
+void SidePaletteTint::lateUpdate() {
+    std::erase_if(pieces_, [](const Piece& p) { return !p.c; });
+    for (Piece& p : pieces_)
+        if (Color* c = colorOf(p.c.get())) *c = AccessOptions::sideColor(p.player, p.normal);
 }
 
 }  // namespace brunthe

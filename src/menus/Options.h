@@ -69,18 +69,27 @@ private:
     bool starting_ = false;
 };
 
-// Shows the side colours as they are drawn now, so the palette option is seen
-// the moment it changes; a quiet blink of the menu honours reduced flashing.
-class SidePalettePreview : public Component {
-    BRUNTHE_COMPONENT(SidePalettePreview)
+// Paints pieces in their side's colour as the palette option says now: the
+// image, text and slider fill of each listed object, and every sprite below
+// it, keep their own colours while the option is off and take the colour-safe
+// side colour while it is on, from the next frame.
+class SidePaletteTint : public Component {
+    BRUNTHE_COMPONENT(SidePaletteTint)
 public:
-    std::vector<Ref<GameObject>> playerSide;  // Images (or Texts) painted the player's colour
+    std::vector<Ref<GameObject>> playerSide;
     std::vector<Ref<GameObject>> enemySide;
-    Color playerNormal{0.12f, 0.37f, 0.88f, 1};
-    Color enemyNormal{0.85f, 0.19f, 0.16f, 1};
 
     void fields(FieldVisitor& f) override;
+    void start() override;
     void lateUpdate() override;
+
+private:
+    struct Piece {
+        Ref<Component> c;
+        bool player;
+        Color normal;
+    };
+    std::vector<Piece> pieces_;
 };
 
 }  // namespace brunthe
