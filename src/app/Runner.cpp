@@ -14,6 +14,7 @@
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
+#include "GfxSystem.h"
 #include "Input.h"
 #include "Log.h"
 #include "Phone.h"
@@ -46,11 +47,12 @@ struct Options {
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::string> adFlags;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
+    int width = 0, height = 0;  // --size: the offscreen picture (headless)
 };
 
 // Flags that take a value, and flags that stand alone.
 const char* const kValued[] = {"scene", "seconds", "frames", "dt", "seed", "data-dir", "date", "input",
-                               "events", "summary", "screenshots", "every", "channel", "ads", "ad"};
+                               "events", "summary", "screenshots", "every", "channel", "ads", "ad", "size"};
 const char* const kSwitches[] = {"headless", "autoplay", "sucai"};
 
 void usage() {
@@ -59,7 +61,7 @@ void usage() {
                  "               [--data-dir DIR] [--date YYYY-MM-DD] [--input FILE] [--events FILE]\n"
                  "               [--summary FILE] [--screenshots DIR --every SEC] [--autoplay]\n"
                  "               [--channel NAME] [--sucai] [--ads ready|notready|fail]\n"
-                 "               [--ad POSITION=ready|notready|fail ...]\n");
+                 "               [--ad POSITION=ready|notready|fail ...] [--size WxH]\n");
 }
 
 bool parseNumber(const std::string& s, double& out) {
@@ -133,6 +135,15 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
         if (!Zk::SimulatedPhone::parsePositionSetting(a, position, s))
             return error = "--ad needs POSITION=ready, notready or fail, not '" + a + "'", false;
         o.adPositions.emplace_back(position, s);
+    }
+    if (RunConfig::has("size")) {
+        int w = 0, h = 0;
+        char extra = 0;
+        if (std::sscanf(RunConfig::get("size").c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 64 || h < 64 ||
+            w > 8192 || h > 8192)
+            return error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192)", false;
+        o.width = w;
+        o.height = h;
     }
     if (!o.date.empty()) {
         int y = 0, m = 0, day = 0;
@@ -222,6 +233,8 @@ int runMain(int argc, char** argv) {
     {
         Engine engine;
         Systems systems(engine, o.headless);
+        if (o.width > 0)
+            if (GfxSystem* g = GfxSystem::current()) g->resize(o.width, o.height);  // a window keeps its own size
         ScriptedInput script;
         if (!o.input.empty()) {
             if (!script.load(o.input, error)) {

@@ -2,6 +2,7 @@
 
 #include "CoinManager.h"
 #include "Engine.h"
+#include "Input.h"
 #include "Log.h"
 #include "Registry.h"
 #include "Ui.h"
@@ -9,6 +10,7 @@
 namespace brunthe {
 
 BRUNTHE_REGISTER_COMPONENT(CoinLabel);
+BRUNTHE_REGISTER_COMPONENT(CanvasExpand);
 
 void bindCall(Button* btn, GameObject* target, const char* method) {
     if (!btn || !target) return;
@@ -37,6 +39,14 @@ void CoinLabel::lateUpdate() {
     if (!txt) return;
     int v = what == "star" ? CoinManager::totalStar : CoinManager::coin;
     txt->text = prefix + std::to_string(v);
+}
+
+void CanvasExpand::update() {
+    Canvas* c = getComponent<Canvas>();
+    Vec2 screen = Input::screenSize();
+    if (!c || screen.x <= 0 || screen.y <= 0 || c->referenceResolution.y <= 0) return;
+    float ref = c->referenceResolution.x / c->referenceResolution.y;
+    c->matchWidthOrHeight = screen.x / screen.y >= ref ? 1.0f : 0.0f;
 }
 
 }  // namespace brunthe

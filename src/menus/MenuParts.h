@@ -30,4 +30,14 @@ public:
     void lateUpdate() override;
 };
 
+// Keeps the whole reference rectangle on screen: a screen wider than it keeps
+// the height (more room at the sides), a narrower one (4:3, a window made
+// tall) keeps the width, so no panel is cut.
+class CanvasExpand : public Component {
+    BRUNTHE_COMPONENT(CanvasExpand)
+public:
+    void awake() override { update(); }
+    void update() override;
+};
+
 }  // namespace brunthe
