@@ -208,3 +208,35 @@ TEST_F(TitleFlow, InitClearsTheFightFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TitleFlow, SmallPiecesOfTheSceneFlow) {
+    load("Title");
+    // A kept object outlives the next load; an exit panel's cancel hides it.
+    GameObject* kept = world.engine->createObject("Kept");
+    kept->addComponent<DontDestroyOnLoadScript>();
+    Ref<GameObject> plain(world.engine->createObject("Plain"));
+    GameObject* panel = world.engine->createObject("Panel");
+    auto* exitPanel = panel->addComponent<ExitPanel>();
+    exitPanel->CancleClick();
+    EXPECT_FALSE(panel->activeSelf());
+    // The shortcut into versus opens the versus choice whenever it is enabled.
+    GameObject* shortcut = world.engine->createObject("Shortcut");
+    shortcut->setActive(false);
+    shortcut->addComponent<Skip>();
+    EXPECT_FALSE(shown("Canvas/GUIVersus"));
+    shortcut->setActive(true);
+    EXPECT_TRUE(shown("Canvas/GUIVersus"));
+    world.engine->loadScene("Title");
+    world.frames(2);
+    bool survived = false;
+    for (GameObject* r : world.engine->roots()) survived = survived || r == kept;
+    EXPECT_TRUE(survived);
+    EXPECT_FALSE(plain);  // an object of the scene goes with it
+    // Yes on the exit confirmation quits.
+    title().click_Yes_Exit();
+    EXPECT_FALSE(events.of("quit").empty());
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // the level list; buying a mode with and without the coins for it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "RunnerRuns.h"
@@ -130,6 +132,27 @@ TEST(TitleRuns, TheSummaryShowsTheTitleTextOfTheChannel) {
         for (auto& t : r.summary["ui"]["texts"]) shown = shown || t["text"] == title;
         EXPECT_TRUE(shown) << title;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TitleRuns, SizeSetsTheScreenshotsAndABadSizeIsRefused) {
+    RunnerRuns runs("size");
+    EXPECT_EQ(runs.run("--frames 1 --size 10x10").code, 2);
+    EXPECT_EQ(runs.run("--frames 1 --size wide").code, 2);
+    std::string shots = std::string(BRUNTHE_TEST_TMP) + "/menus-size-shots";
+    std::filesystem::remove_all(shots);
+    RunResult r = runs.run("--frames 1 --size 1560x720 --screenshots " + shots + " --every 1");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::ifstream png(shots + "/frame_000001.png", std::ios::binary);
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof head);
+    int w = head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19];
+    int h = head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23];
+    EXPECT_EQ(w, 1560);
+    EXPECT_EQ(h, 720);
 }
 
 }  // namespace
