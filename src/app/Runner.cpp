@@ -281,7 +281,8 @@ int runMain(int argc, char** argv) {
         if (code == 0) {
             if (o.headless) {
                 long frames = o.frames >= 0 ? o.frames : static_cast<long>(std::llround(o.seconds / o.dt));
-                for (long f = 0; f < frames; ++f) engine.frame(o.dt);
+                // An exit chosen in the game ends the run early, as it ends the game.
+                for (long f = 0; f < frames && !systems.quitRequested(); ++f) engine.frame(o.dt);
             } else {
                 using Clock = std::chrono::steady_clock;
                 auto last = Clock::now();

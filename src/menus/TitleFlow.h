@@ -87,7 +87,7 @@ private:
     Seq loadSceneSeq(std::string scene);
 };
 
-// Quits the application (the window loop stops; headless it is only logged).
+// Quits the application: the window loop (or the headless run) stops after this frame.
 void quitApplication();
 
 class Back : public Component {

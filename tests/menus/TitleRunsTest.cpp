@@ -138,6 +138,16 @@ TEST(TitleRuns, TheSummaryShowsTheTitleTextOfTheChannel) {
 
 namespace {
 
+TEST(TitleRuns, AYesOnTheExitPanelEndsTheRun) {
+    RunnerRuns runs("quit");
+    RunResult r = runs.run("--seconds 10", R"([{"t": 1.2, "press": "DailyManager.clickBackDaily"},
+        {"t": 1.5, "key": "escape"}, {"t": 2.0, "press": "Exit.OnYes"}])");
+    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_EQ(r.of("quit").size(), 1u);
+    EXPECT_NEAR(r.summary["realTime"].get<double>(), 2.0, 0.02);
+    EXPECT_EQ(r.storeInt("FirstTimePlayGame"), 1);  // progress written before the exit stays
+}
+
 TEST(TitleRuns, SizeSetsTheScreenshotsAndABadSizeIsRefused) {
     RunnerRuns runs("size");
     EXPECT_EQ(runs.run("--frames 1 --size 10x10").code, 2);
