@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "ADManager.h"
+#include "Background.h"
+#include "BoardService.h"
 #include "Boot.h"
 #include "CoreSummaries.h"
 #include "Engine.h"
@@ -22,6 +24,7 @@
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
 #include "UiInspect.h"
+#include "XyxManager.h"
 #include "ZkManager.h"
 #include "Store.h"
 #include "Systems.h"
@@ -47,12 +50,13 @@ struct Options {
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::string> adFlags;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
+    Zk::SimulatedPromo::Setting promo = Zk::SimulatedPromo::Setting::Ready;
     int width = 0, height = 0;  // --size: the offscreen picture (headless)
 };
 
 // Flags that take a value, and flags that stand alone.
 const char* const kValued[] = {"scene", "seconds", "frames", "dt", "seed", "data-dir", "date", "input",
-                               "events", "summary", "screenshots", "every", "channel", "ads", "ad", "size"};
+                               "events", "summary", "screenshots", "every", "channel", "ads", "ad", "size", "promo"};
 const char* const kSwitches[] = {"headless", "autoplay", "sucai"};
 
 void usage() {
@@ -61,7 +65,7 @@ void usage() {
                  "               [--data-dir DIR] [--date YYYY-MM-DD] [--input FILE] [--events FILE]\n"
                  "               [--summary FILE] [--screenshots DIR --every SEC] [--autoplay]\n"
                  "               [--channel NAME] [--sucai] [--ads ready|notready|fail]\n"
-                 "               [--ad POSITION=ready|notready|fail ...] [--size WxH]\n");
+                 "               [--ad POSITION=ready|notready|fail ...] [--size WxH] [--promo ready|fail|none]\n");
 }
 
 bool parseNumber(const std::string& s, double& out) {
@@ -127,6 +131,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     if (RunConfig::has("every")) {
         if (!parseNumber(RunConfig::get("every"), d) || d <= 0) return error = "--every needs seconds > 0", false;
     }
+    if (RunConfig::has("promo") && !Zk::SimulatedPromo::parseSetting(RunConfig::get("promo"), o.promo))
+        return error = "--promo needs ready, fail or none", false;
     if (RunConfig::has("ads") && !Zk::SimulatedPhone::parseSetting(RunConfig::get("ads"), o.ads))
         return error = "--ads needs ready, notready or fail", false;
     for (const std::string& a : o.adFlags) {
@@ -248,13 +254,20 @@ int runMain(int argc, char** argv) {
         TimeScaleWatch watch;
         engine.addSystem(&watch);
         registerCoreSummaries();
+        registerBoardsSummary();
+        Social::reset();
+        // Work off the game loop (downloads, board requests) is waited for at its
+        // first poll, so a headless run gives the same frames on any machine.
+        background::setSettled(o.headless);
         registerGameSummaries();
 
         // The phone side: simulated, answering what the flags say.
         Zk::resetServicesForNewRun();
+        XyxManager::resetForNewRun();
         Zk::SimulatedPhone phone(systems.hasWindow());
         phone.channel = RunConfig::get("channel");
         phone.setAll(o.ads);
+        phone.promo.setting = o.promo;
         for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
         Phone::setTransport(&phone);
         engine.addSystem(&phone);
@@ -307,6 +320,8 @@ int runMain(int argc, char** argv) {
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }
+    background::waitIdle(35);  // a download in flight ends within its time-out
+    Social::reset();
     Store::close();
     Events::close();
     return code;

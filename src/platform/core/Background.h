@@ -54,6 +54,15 @@ public:
         });
     }
 
+    // A result known at once (a service that answers without waiting).
+    static Pending now(T value) {
+        Pending p;
+        p.s_ = std::make_shared<State>();
+        p.s_->value = std::move(value);
+        p.s_->done = true;
+        return p;
+    }
+
     bool valid() const { return s_ != nullptr; }
     bool ready() const {
         if (!s_) return false;

@@ -16,7 +16,8 @@ namespace {
 const char* kSchema =
     "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, name TEXT NOT NULL,"
     " score INTEGER NOT NULL, reached INTEGER NOT NULL, PRIMARY KEY(board, player));"
-    "CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, reached);";
+    "CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, reached);"
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
 // A prepared statement that finalises itself.
 struct Stmt {
@@ -131,6 +132,18 @@ std::vector<std::string> LocalBoards::boards() const {
     Stmt q(db_, "SELECT DISTINCT board FROM scores ORDER BY board");
     while (q.step() == SQLITE_ROW) out.push_back(q.col(0));
     return out;
+}
+
+std::string LocalBoards::meta(const std::string& key) const {
+    Stmt q(db_, "SELECT value FROM meta WHERE key = ?1");
+    q.text(1, key);
+    return q.step() == SQLITE_ROW ? q.col(0) : std::string();
+}
+
+bool LocalBoards::setMeta(const std::string& key, const std::string& value) {
+    Stmt q(db_, "INSERT INTO meta(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    q.text(1, key).text(2, value);
+    return q.step() == SQLITE_DONE;
 }
 
 }  // namespace brunthe

@@ -7,6 +7,7 @@
 //
 //   scores(board TEXT, player TEXT, name TEXT, score INTEGER, reached INTEGER,
 //          PRIMARY KEY(board, player))
+//   meta(key TEXT PRIMARY KEY, value TEXT)
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ public:
     std::vector<LocalBoardRow> top(const std::string& board, int n) const;
     std::optional<LocalBoardRow> row(const std::string& board, const std::string& player) const;
     std::vector<std::string> boards() const;
+    // Small texts kept beside the scores (the device player's name).
+    std::string meta(const std::string& key) const;
+    bool setMeta(const std::string& key, const std::string& value);
 
 private:
     bool openFile(const std::string& file);
