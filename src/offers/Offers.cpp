@@ -384,6 +384,12 @@ void WatchVideoGetCoin::fields(FieldVisitor& f) {
 
 void WatchVideoGetCoin::awake() {
     Instance = this;
+    // The first start of the game opens the draws; later ones open with each new day.
+    if (!Store::hasKey(keys::WATCHVIDEO)) {
+        Store::setInt(keys::WATCHVIDEO, 1);
+        Store::setInt(keys::COUNTVIDEO, 0);
+        Store::save();
+    }
     watchVideo = Store::getInt(keys::WATCHVIDEO) == 1;
     countVideo = Store::getInt(keys::COUNTVIDEO);
     show(effetQua, watchVideo);
@@ -509,7 +515,9 @@ void VideoAdRelay::awake() {
 }
 
 void VideoAdRelay::start() {
-    if (!duplicate_) Engine::current().dontDestroyOnLoad(gameObject());
+    if (duplicate_) return;
+    gameObject()->setParent(nullptr, true);  // only a scene's top object is kept across loads
+    Engine::current().dontDestroyOnLoad(gameObject());
 }
 
 void VideoAdRelay::ShowAd(const std::string&) {

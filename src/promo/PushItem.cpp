@@ -81,7 +81,7 @@ void PushItem::start() {
 
 void PushItem::update() {
     XyxManager* m = liveService();
-    if (m && (m->getIsActive() || m->arrivals() != seenArrivals_)) {
+    if (m && (counting_ || m->getIsActive() || m->arrivals() != seenArrivals_)) {
         if (!counting_) {
             counting_ = true;
             seenArrivals_ = m->arrivals();
