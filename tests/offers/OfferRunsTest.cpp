@@ -1,0 +1,126 @@
+// The offers as a player meets them through the headless runner: with every
+// video ready the coin video pays five times a day and no more, the shop's
+// kill-all video adds a booster, a won level's coins are doubled, a lost match
+// is revived, and an out-of-stock booster is taken through a video in the
+// pause panel; with no video ready none of their buttons shows.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "../menus/RunnerRuns.h"
+
+using namespace brunthe::test;
+
+namespace {
+
+std::set<std::string> shownMethods(const RunResult& r) {
+    std::set<std::string> out;
+    for (auto& b : r.summary["ui"]["buttons"])
+        for (auto& m : b["methods"]) out.insert(m.get<std::string>());
+    return out;
+}
+
+std::vector<nlohmann::json> offers(const RunResult& r, const std::string& offer) {
+    std::vector<nlohmann::json> out;
+    for (auto& e : r.of("offer"))
+        if (e["offer"] == offer) out.push_back(e);
+    return out;
+}
+
+int resultsOf(const RunResult& r, const std::string& position, const std::string& result) {
+    int n = 0;
+    for (auto& e : r.of("adResult")) n += e["position"] == position && e["result"] == result;
+    return n;
+}
+
+// Level 1 from its own scene: the tutorial answered, the fight started, then `rest`.
+std::string levelScript(const std::string& rest) {
+    return R"([{"t": 0.5, "press": "TutorialManager.clickDone"}, {"t": 1.0, "press": "SkipMission"})" + rest + "]";
+}
+
+// The pause panel's kill-all slot, used from stock: every enemy falls.
+const char* kKillFromStock = R"(, {"t": 6.0, "press": "GUIManager.click_Pause"},
+    {"t": 6.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/bg3"})";
+
+}  // namespace
+
+TEST(OfferRuns, TheCoinVideoPaysFiveTimesADayAndTheShopVideoAddsAKillAllBooster) {
+    RunnerRuns runs("offers-title");
+    std::string script = R"([{"t": 0.5, "press": "DailyManager.clickBackDaily"})";
+    for (int i = 0; i < 6; ++i) script += ", {\"t\": " + std::to_string(2 + 3 * i) + ", \"press\": \"ADGetCoin.OnWatchAD\"}";
+    script += R"(, {"t": 21, "press": "StartManager.click_Boosters"}, {"t": 22, "press": "BoosterAD.OnClickAD"}])";
+    RunResult r = runs.run("--seconds 26 --date 2025-03-14 --ads ready", script);
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto coin = offers(r, "coinVideo");
+    ASSERT_EQ(coin.size(), 5u);  // the sixth press finds the button covered
+    for (auto& e : coin) EXPECT_EQ(e["result"], "Success");
+    EXPECT_EQ(coin.back()["left"], 0);
+    EXPECT_EQ(r.storeInt("WATCHADNUM"), 0);
+    EXPECT_EQ(r.storeInt("COIN"), 100 + 5 * 500);
+    auto shop = offers(r, "boosterVideo");
+    ASSERT_EQ(shop.size(), 1u);
+    EXPECT_EQ(shop[0]["result"], "Success");
+    EXPECT_EQ(r.storeInt("BOOSTER_KILL"), 2);
+    EXPECT_FALSE(shownMethods(r).count("ADGetCoin.OnWatchAD"));
+}
+
+TEST(OfferRuns, AWonLevelsCoinsDoubleALostMatchRevivesAndAnEmptySlotTakesAVideoBooster) {
+    RunnerRuns runs("offers-level");
+    // Won with the kill-all from stock, then the double-coins video.
+    RunResult won = runs.run("--scene Classic_1 --seconds 14 --ads ready",
+                             levelScript(std::string(kKillFromStock) + R"(, {"t": 10, "press": "OpenAD.OnOpenAD"})"));
+    ASSERT_EQ(won.code, 0) << won.output;
+    ASSERT_EQ(won.of("mission").size(), 1u);
+    int num = won.of("mission")[0]["num"].get<int>();
+    auto dbl = offers(won, "doubleCoins");
+    ASSERT_EQ(dbl.size(), 1u);
+    EXPECT_EQ(dbl[0]["result"], "Success");
+    EXPECT_EQ(dbl[0]["coins"], num * 50);
+    EXPECT_EQ(won.storeInt("BOOSTER_KILL"), 0);
+    EXPECT_FALSE(shownMethods(won).count("OpenAD.OnOpenAD"));  // one press
+
+    // Lost standing still, revived by the revive video; then the kill-all slot,
+    // out of stock now, is taken at once and its video plays on the end screen.
+    RunResult lost = runs.run("--scene Classic_1 --seconds 34 --ads ready",
+                              levelScript(R"(, {"t": 22, "press": "Control.OnWatchResur"},
+        {"t": 26, "press": "GUIManager.click_Pause"}, {"t": 27, "press": "IsShowAD.OnClickWatch_KillAll"})"));
+    ASSERT_EQ(lost.code, 0) << lost.output;
+    ASSERT_GE(lost.of("death").size(), 1u);
+    EXPECT_EQ(resultsOf(lost, "level_fail_mfzs", "Success"), 1);
+    auto taken = offers(lost, "matchBooster");
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0]["booster"], "killAll");
+    ASSERT_EQ(lost.of("mission").size(), 2u);  // judged at the loss and at the win
+    EXPECT_EQ(lost.of("mission")[1]["b"], false);  // a booster was used
+    // The win's end screen plays the booster's video in place of its advert.
+    bool videoOnEndScreen = false;
+    for (auto& e : lost.of("phone")) videoOnEndScreen = videoOnEndScreen || (e["method"] == "openAd" && e["args"][0] == "dj_mfzs");
+    EXPECT_TRUE(videoOnEndScreen);
+    EXPECT_EQ(lost.storeInt("BOOSTER_KILL"), 0);  // taken through the video, not from stock
+}
+
+TEST(OfferRuns, WithNoVideoReadyNoneOfTheOfferButtonsShows) {
+    RunnerRuns runs("offers-notready");
+    RunResult title = runs.run("--seconds 5 --date 2025-03-14 --ads notready",
+                               R"([{"t": 0.5, "press": "DailyManager.clickBackDaily"}, {"t": 3, "press": "StartManager.click_Boosters"}])");
+    ASSERT_EQ(title.code, 0) << title.output;
+    auto t = shownMethods(title);
+    EXPECT_FALSE(t.count("ADGetCoin.OnWatchAD"));
+    EXPECT_FALSE(t.count("BoosterAD.OnClickAD"));
+    EXPECT_TRUE(t.count("Item_Booster.OnClickBuy"));  // the kill-all row sells for coins
+
+    RunResult won = runs.run("--scene Classic_1 --seconds 10 --ads notready", levelScript(kKillFromStock));
+    ASSERT_EQ(won.code, 0) << won.output;
+    ASSERT_EQ(won.of("mission").size(), 1u);
+    EXPECT_FALSE(shownMethods(won).count("OpenAD.OnOpenAD"));
+
+    // Lost with every booster out of stock: no revive offer, no video slot.
+    RunResult lost = runs.run("--scene Classic_1 --seconds 24 --ads notready", levelScript(""));
+    ASSERT_EQ(lost.code, 0) << lost.output;
+    ASSERT_GE(lost.of("death").size(), 1u);
+    auto l = shownMethods(lost);
+    EXPECT_FALSE(l.count("Control.OnWatchResur"));
+    EXPECT_FALSE(l.count("GUIManager.showVideoAd"));
+    EXPECT_TRUE(l.count("GUIManager.click_Restart"));
+}
