@@ -40,7 +40,7 @@ std::string levelScript(const std::string& rest) {
 }
 
 // The pause panel's kill-all slot, used from stock: every enemy falls.
-const char* kKillFromStock = R"(, {"t": 6.0, "press": "GUIManager.click_Pause"},
+const char* kKillFromStock = R"(, {"t": 6.0, "press": "GUIScreenSpace.clickPause"},
     {"t": 6.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/bg3"})";
 
 }  // namespace
@@ -84,7 +84,7 @@ TEST(OfferRuns, AWonLevelsCoinsDoubleALostMatchRevivesAndAnEmptySlotTakesAVideoB
     // out of stock now, is taken at once and its video plays on the end screen.
     RunResult lost = runs.run("--scene Classic_1 --seconds 34 --ads ready",
                               levelScript(R"(, {"t": 22, "press": "Control.OnWatchResur"},
-        {"t": 26, "press": "GUIManager.click_Pause"}, {"t": 27, "press": "IsShowAD.OnClickWatch_KillAll"})"));
+        {"t": 26, "press": "GUIScreenSpace.clickPause"}, {"t": 27, "press": "IsShowAD.OnClickWatch_KillAll"})"));
     ASSERT_EQ(lost.code, 0) << lost.output;
     ASSERT_GE(lost.of("death").size(), 1u);
     EXPECT_EQ(resultsOf(lost, "level_fail_mfzs", "Success"), 1);
