@@ -57,7 +57,9 @@ void LeaderboardGG::fields(FieldVisitor& f) { f("probeTimeout", probeTimeout); }
 
 void LeaderboardGG::start() { startSequence(checkInternetConnection()); }
 
+// One frame first: the scene's other managers (the star total among them) have started.
 Seq LeaderboardGG::checkInternetConnection() {
+    co_await NextFrame{};
     Probe p;
     bool ok = p.start(probeTimeout);
     if (!ok) {
@@ -121,6 +123,7 @@ void LeaderboardController::awake() {
 void LeaderboardController::start() { startSequence(checkInternetConnection()); }
 
 Seq LeaderboardController::checkInternetConnection() {
+    co_await NextFrame{};
     Probe p;
     bool ok = p.start(probeTimeout);
     if (!ok) {
