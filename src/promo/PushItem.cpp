@@ -68,7 +68,12 @@ void PushItem::takeScale() {
 }
 
 void PushItem::awake() { takeScale(); }
-void PushItem::onEnable() { SetVisible(true); }
+// A tile hidden while its picture was on the way (its sequences end with it)
+// fetches it again when it shows.
+void PushItem::onEnable() {
+    SetVisible(true);
+    if (started() && dataIndex >= 0 && !isLoaded) load();
+}
 void PushItem::onDisable() { SetVisible(false); }
 
 void PushItem::start() {
@@ -157,8 +162,12 @@ void PushItem::OnClick(bool isHandleClick) {
         p->gameObject()->setActive(video);
     }
     if (Image* img = iconRawImage.get()) img->gameObject()->setActive(!video);
+    load();
+}
 
-    if (!video) {
+void PushItem::load() {
+    ++serial_;
+    if (fileType == XYXFileType::Image) {
         CacheFolder cache(kImageCache);
         std::string name = imageFileName(xyxItem.icon);
         if (cache.has(name)) {
@@ -220,7 +229,9 @@ Seq PushItem::download(std::string address, XYXFileType kind, int serial) {
     HttpReply reply = fetch.take();
     if (serial != serial_) co_return;  // the tile moved on meanwhile
     std::string error;
-    if (reply.status == 0)
+    if (reply.tooLarge)
+        error = "the reply is larger than " + std::to_string(maxBytes) + " bytes";
+    else if (reply.status == 0)
         error = reply.error;
     else if (reply.status < 200 || reply.status >= 300)
         error = "HTTP " + std::to_string(reply.status) +

@@ -84,6 +84,7 @@ public:
 private:
     void takeScale();
     void heartbeat();
+    void load();
     void showPicture(const std::string& bytes, const std::string& address);
     void reported(bool cached);
     std::string posterAddress() const;

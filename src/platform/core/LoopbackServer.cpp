@@ -61,6 +61,11 @@ LoopbackServer::~LoopbackServer() {
     char b = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_[1], &b, 1);
     if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard<std::mutex> lock(workersMutex_);
+        for (auto& w : workers_)
+            if (w.joinable()) w.join();
+    }
     ::close(fd_);
     ::close(wake_[0]);
     ::close(wake_[1]);
@@ -76,8 +81,12 @@ void LoopbackServer::serve() {
         if (!(fds[0].revents & POLLIN)) continue;
         int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        answer(client);
-        ::close(client);
+        // Each connection on its own thread: a slow answer holds up no other.
+        std::lock_guard<std::mutex> lock(workersMutex_);
+        workers_.emplace_back([this, client] {
+            answer(client);
+            ::close(client);
+        });
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 (a port the system picks), one request
-// per connection, answered by a handler on the server's own thread: how the
+// per connection, each answered by the handler on a thread of its own (the
+// handler must be safe to call from several at once): how the
 // simulated phone side serves its promotion pictures, and what tests talk to.
 // It reads at most 16 KB of a request head and never a body.
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -51,6 +53,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::thread thread_;
+    std::mutex workersMutex_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace brunthe
