@@ -159,6 +159,7 @@ void Resur::Resu() {
     show(resur, false);
     if (GUIManager* gm = GUIManager::Instance.get()) gm->click_UnPause();
     BadLogic::boosterStengh = true;
+    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) hud->clearBanner();
     // The death took the ragdoll apart; without standing it up again the
     // revived player would fight on as a heap of loose parts.
     if (p && PlayerMovement::Instance && PlayerMovement::Instance->gameObject() == p->gameObject())
