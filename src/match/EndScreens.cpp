@@ -233,6 +233,13 @@ void ContinueScript::start() {
             std::string name;
             if (SelectModeManager* s = SelectModeManager::Instance.get())
                 name = s->GetInfoMode(modeName).nameUI;
+            // Without the mode buttons the catalogue of the run names the mode.
+            if (name.empty() && RAMMode::MODEINFOS)
+                for (const MODEINFO& m : *RAMMode::MODEINFOS)
+                    if (m.keyMode == modeName) {
+                        name = m.nameUI;
+                        break;
+                    }
             txtInfo->text = "< " + name + " " + std::to_string(levelName) + " >";
         } else {
             txtInfo->text = "< 不可选的 >";
