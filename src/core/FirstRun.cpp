@@ -24,7 +24,7 @@ void writeFirstRunValue(const char* name, bool isSucai, LocalDate today) {
 
 FirstRunResult FirstRunSetup(bool isSucai) {
     FirstRunResult r;
-    Time::timeScale = 1.0f;
+    Time::setTimeScale(1.0f);
     r.loadLevel = Store::getInt(keys::ToLevel) == 1;
     r.firstTimePlayGame = Store::getInt(keys::FirstTimePlayGame) != 1;
     if (r.firstTimePlayGame) {

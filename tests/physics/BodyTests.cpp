@@ -226,8 +226,7 @@ TEST_F(PhysicsWorldTest, SlowMotionKeepsTheStepsPerRealSecond) {
     auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
     for (float s : scales) {
         SCOPED_TRACE("time scale " + std::to_string(s));
-        Time::timeScale = s;
-        Time::fixedDeltaTime = 0.02f * s;
+        Time::setTimeScale(s);
         std::uint64_t before = physics.stepCount();
         float y0 = rb->position().y;
         seconds(1.0);
