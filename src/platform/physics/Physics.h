@@ -64,6 +64,8 @@ public:
     float inertia() const;
     void setInertia(float i);
     void resetInertia();
+    // Off by default (discrete). On (weapons, bullets): a fast body does not pass
+    // through thin things, also other moving bodies; see PhysicsSystem.
     bool continuousCollision() const { return continuous_; }
     void setContinuousCollision(bool on);
     bool freezeRotation() const { return freezeRotation_; }
@@ -364,6 +366,11 @@ public:
 
     // Steps taken since creation (tests, benchmarks).
     std::uint64_t stepCount() const { return steps_; }
+    // Bodies are discrete. Steps that ran the continuous (time-of-impact) pass,
+    // because a body with continuous collision moved far enough in them to pass
+    // through something, since creation; and whether the last step did.
+    std::uint64_t continuousStepCount() const { return continuousSteps_; }
+    bool lastStepContinuous() const;
     // Bodies in the world, in a stable order.
     std::vector<Rigidbody2D*> bodies() const;
 
@@ -372,6 +379,7 @@ public:
 private:
     PhysicsWorld* impl_;
     std::uint64_t steps_ = 0;
+    std::uint64_t continuousSteps_ = 0;
 };
 
 }  // namespace brunthe
