@@ -65,7 +65,7 @@ double cpuSeconds() {
 // that 32 enemies stand 2.5 apart to the right of the Sandbox's two, with room
 // behind the last. The same arena for every crowd size, so only the fighters grow.
 constexpr int kMaxCrowd = 32;
-constexpr float kCrowdSpacing = 2.5f;
+constexpr float kCrowdSpacing = 5.0f;
 constexpr float kFirstExtra = 8.0f + kCrowdSpacing;  // the Sandbox's enemies stand at 3 and 8
 constexpr float kRightFace = kFirstExtra + (kMaxCrowd - 3) * kCrowdSpacing + 5.0f;  // inner face of the right wall
 
