@@ -12,6 +12,11 @@
 // - A collider belongs to the nearest Rigidbody2D on its object or an ancestor;
 //   a collider with none is static.
 // - Forces last for exactly one physics step.
+// - Bodies are discrete: a fast body may sink into another for the step it
+//   hits it (Box2D moves a body at most 2 units a step), so static boundaries
+//   are built thicker than that. A body that asks for continuous collision
+//   (weapons, bullets) does not pass through thin things; the continuous pass
+//   runs only on steps where such a body is fast enough to need it.
 // - Collision and trigger hooks (Component::onCollisionEnter ... onTriggerExit)
 //   run after each step on every component of the collider's object and, when
 //   different, of its body's object; enter once per touch, stay every step while
