@@ -897,6 +897,23 @@ float halfThickness(const b2Shape* shape) {
             return 0;
     }
 }
+
+// How far the shape reaches from a point of its body's frame (a spin about the
+// centre of mass carries its farthest point that far per radian).
+float reachFrom(const b2Shape* shape, b2Vec2 from) {
+    switch (shape->GetType()) {
+        case b2Shape::e_circle:
+            return (static_cast<const b2CircleShape*>(shape)->m_p - from).Length() + shape->m_radius;
+        case b2Shape::e_polygon: {
+            auto* poly = static_cast<const b2PolygonShape*>(shape);
+            float most = 0;
+            for (int i = 0; i < poly->m_count; ++i) most = std::max(most, (poly->m_vertices[i] - from).Length());
+            return most + poly->m_radius;
+        }
+        default:
+            return 0;
+    }
+}
 }  // namespace
 
 bool PhysicsWorld::fastContinuousBody(float dt) const {
@@ -904,16 +921,12 @@ bool PhysicsWorld::fastContinuousBody(float dt) const {
         if (!rb->continuous_) continue;
         const b2Body* b = rb->body_;
         if (!b || b->GetType() != b2_dynamicBody || !b->IsEnabled() || !b->IsAwake()) continue;
-        const b2Vec2 centre = b->GetWorldCenter();
+        const b2Vec2 centre = b->GetLocalCenter();
         float thin = std::numeric_limits<float>::max(), reach = 0;
         for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
             if (f->IsSensor()) continue;
             thin = std::min(thin, halfThickness(f->GetShape()));
-            // The farthest point of the fixture from the centre of mass sets how far a spin carries it.
-            const b2AABB& box = f->GetAABB(0);
-            for (b2Vec2 corner : {box.lowerBound, box.upperBound, b2Vec2(box.lowerBound.x, box.upperBound.y),
-                                  b2Vec2(box.upperBound.x, box.lowerBound.y)})
-                reach = std::max(reach, (corner - centre).Length());
+            reach = std::max(reach, reachFrom(f->GetShape(), centre));
         }
         if (thin == std::numeric_limits<float>::max()) continue;  // sensors only: nothing to pass through
         float travel = (b->GetLinearVelocity().Length() + std::fabs(b->GetAngularVelocity()) * reach) * dt;
