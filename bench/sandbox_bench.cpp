@@ -27,6 +27,9 @@
 
 #include "BadLogic.h"
 #include "Boot.h"
+#include "Phone.h"
+#include "SimulatedPhone.h"
+#include "ZkManager.h"
 #include "Engine.h"
 #include "FightObserver.h"
 #include "Files.h"
@@ -117,6 +120,10 @@ Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0) {
     {
         Engine engine;
         Systems systems(engine, true);
+        Zk::resetServicesForNewRun();
+        Zk::SimulatedPhone phone(false);
+        Phone::setTransport(&phone);
+        engine.addSystem(&phone);
         if (crowd > 0)
             engine.sceneLoaded.push_back([&engine, crowd](const std::string& name) {
                 if (name == "Sandbox") addCrowd(engine, crowd);
@@ -159,6 +166,8 @@ Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0) {
         }
         run.simulated = Time::unscaledTime();
         if (watch) run.report = watch->report;
+        watch.reset();
+        engine.removeSystem(&phone);
     }
     Store::close();
     std::error_code ec;
