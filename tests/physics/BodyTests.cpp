@@ -285,5 +285,26 @@ TEST_F(PhysicsWorldTest, OnlyAFastContinuousBodyRunsTheContinuousPass) {
     }
 }
 
+// Spin counts as well as speed: a thin continuous stick turning in place
+// sweeps its tips through its neighbours, a slow turn does not.
+TEST_F(PhysicsWorldTest, ASpinningContinuousBodyRunsTheContinuousPassOnlyWhenFast) {
+    Physics2D::setGravity({0, 0});
+    struct Case { float degreesPerSecond; bool continuousPass; };
+    const Case cases[] = {{3600, true}, {30, false}};
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degreesPerSecond);
+        auto* rb = box("Stick" + std::to_string(i++), {0, 0}, {2.0f, 0.1f})->getComponent<Rigidbody2D>();
+        rb->setContinuousCollision(true);
+        step(1);
+        std::uint64_t before = physics.continuousStepCount();
+        rb->setAngularVelocity(c.degreesPerSecond);
+        step(1);
+        EXPECT_EQ(physics.continuousStepCount() > before, c.continuousPass);
+        engine->destroy(rb->gameObject());
+        step(1);
+    }
+}
+
 }  // namespace
 }  // namespace brunthe::test
