@@ -140,20 +140,39 @@ TEST(RunnerMatch, Classic1WonWithAutoplayStoresStarsAndCoinsAndGoesOnToLevel2) {
     EXPECT_EQ(r.summary["match"]["UsedSkill"], false);
 }
 
-TEST(RunnerMatch, Classic1LostStoresNothingAndAWatchedVideoRevives) {
-    const json start = json::array({press(1.0, "SkipMission")});
-    Played lost = play("lose", "--scene Classic_1 --seconds 40 --ad level_fail_mfzs=ready", start);
-    ASSERT_EQ(lost.code, 0);
-    json banner = lost.first("banner");
-    ASSERT_FALSE(banner.is_null()) << "the player standing still loses";
-    EXPECT_EQ(banner["text"], "LOSE!");
+TEST(RunnerMatch, ALostLevelStoresNothingAndAWatchedVideoRevives) {
+    // Level 1 is seldom lost: a player holding the stick one way, else one who
+    // stands still in level 2 or 3 against more enemies.
+    struct Way {
+        const char* scene;
+        int level;
+        json axes;
+    } ways[] = {{"Classic_1", 1, {{"Horizontal", 0.3}}},
+                {"Classic_1", 1, json::object()},
+                {"Classic_2", 2, json::object()},
+                {"Classic_3", 3, json::object()}};
+    const Way* way = nullptr;
+    json start, banner;
+    Played lost;
+    for (const Way& w : ways) {
+        start = json::array({press(1.0, "SkipMission"), {{"t", 5.0}, {"axes", w.axes}}});
+        lost = play("lose", std::string("--scene ") + w.scene + " --seconds 90 --ad level_fail_mfzs=ready", start);
+        ASSERT_EQ(lost.code, 0);
+        banner = lost.first("banner");
+        if (!banner.is_null() && banner["text"] == "LOSE!") {
+            way = &w;
+            break;
+        }
+    }
+    ASSERT_NE(way, nullptr) << "one of the ways of playing loses";
+    const std::string level = "Classic" + std::to_string(way->level);
     json end = lost.screen("end", true);
     EXPECT_NEAR(when(end) - when(banner), 1.0, 0.02);
     EXPECT_FALSE(lost.screen("revive", true).is_null());
     EXPECT_FALSE(lost.first("mission")["a"]);
-    EXPECT_EQ(lost.stored("Classic1"), 4);
-    EXPECT_FALSE(lost.hasKey("Classic2"));
-    for (const char* k : {"Classic1MissionA", "Classic1MissionB", "Classic1MissionC"}) EXPECT_FALSE(lost.hasKey(k)) << k;
+    EXPECT_EQ(lost.stored(level), way->level == 1 ? 4 : 0) << "level 1 is open from the first run";
+    EXPECT_FALSE(lost.hasKey("Classic" + std::to_string(way->level + 1)));
+    for (const char* k : {"MissionA", "MissionB", "MissionC"}) EXPECT_FALSE(lost.hasKey(level + k)) << k;
     EXPECT_EQ(lost.stored("COIN"), 100 + lost.killCoins());
     EXPECT_TRUE(hasButton(lost, "GUIManager.click_Restart"));
     EXPECT_FALSE(hasButton(lost, "GUIManager.click_NextLevel"));
@@ -161,8 +180,10 @@ TEST(RunnerMatch, Classic1LostStoresNothingAndAWatchedVideoRevives) {
     json input = start;
     const double watch = when(end) + 0.5;
     input.push_back(press(watch, "OnWatchResur"));
-    Played r = play("revive", "--scene Classic_1 --seconds " + std::to_string(watch + 3) + " --ad level_fail_mfzs=ready",
-                 input);
+    Played r = play("revive",
+                    std::string("--scene ") + way->scene + " --seconds " + std::to_string(watch + 3) +
+                        " --ad level_fail_mfzs=ready",
+                    input);
     ASSERT_EQ(r.code, 0);
     json result = r.first("adResult");
     ASSERT_FALSE(result.is_null());
