@@ -26,7 +26,7 @@ namespace {
 TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     Time::reset();
     Input::reset();
-    Random::seed(2);  // a fight in which enemies die
+    Random::seed(3);  // a fight in which enemies die
     BadLogic::resetDefaults();
     RunConfig::set("autoplay");
     // First-run defaults from a fresh store, as the runner boots the scene.
