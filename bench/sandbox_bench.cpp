@@ -6,8 +6,9 @@
 //   sandbox_bench --quality SEEDS SECONDS       fight quality over seeds 1..SEEDS
 //
 // Prints "sandbox x real time: R" (simulated seconds per wall second), "game
-// frame/raw physics: Q", the game seconds per simulated second and the peak
-// resident memory.
+// frame/raw physics: Q", the game seconds per simulated second, the physics
+// steps per simulated second and the peak resident memory; then the same
+// figures for the fight with blows and deaths asking for no slow motion.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "Boot.h"
 #include "Engine.h"
 #include "FightObserver.h"
+#include "FighterPorts.h"
 #include "Files.h"
 #include "Input.h"
 #include "Log.h"
@@ -50,7 +52,7 @@ struct Run {
     test::FightReport report;
 };
 
-Run runFight(unsigned seed, double seconds, bool observe) {
+Run runFight(unsigned seed, double seconds, bool observe, bool slowMotion = true) {
     Time::reset();
     Input::reset();
     Random::seed(seed);
@@ -80,6 +82,10 @@ Run runFight(unsigned seed, double seconds, bool observe) {
     const double dt = 1.0 / 60.0;
     const long frames = static_cast<long>(seconds / dt + 0.5);
     for (long f = 0; f < frames; ++f) {
+        // Blows and deaths find no slow motion to ask for, also in the restarted
+        // Sandbox; the frozen opening stays.
+        if (!slowMotion)
+            if (auto* s = engine.ports().get<SlowMotionPort>()) engine.ports().withdraw(s);
         std::uint64_t steps = physics->stepCount();
         auto t0 = Clock::now();
         engine.frame(dt);
@@ -191,10 +197,14 @@ int main(int argc, char** argv) {
     // The same fight several times; the median run stands for the figure (a busy
     // machine slows single runs).
     const int repeats = 5;
-    std::vector<Run> runs;
-    for (int i = 0; i < repeats; ++i) runs.push_back(runFight(seed, seconds, false));
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
-    const Run& r = runs[repeats / 2];
+    auto medianRun = [&](bool slowMotion) {
+        std::vector<Run> runs;
+        for (int i = 0; i < repeats; ++i) runs.push_back(runFight(seed, seconds, false, slowMotion));
+        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+        return runs[repeats / 2];
+    };
+    const Run r = medianRun(true);
+    const Run plain = medianRun(false);
     std::printf("sandbox fight: %.0f s simulated in %.3f s wall (median of %d), %.3f s inside the physics world step\n",
                 r.simulated, r.wall, repeats, r.physicsWall);
     std::printf("world step: collide %.3f s, solve %.3f s, continuous %.3f s, broad phase %.3f s\n", r.collide,
@@ -202,8 +212,14 @@ int main(int argc, char** argv) {
     if (r.steps)
         std::printf("per step: %.0f bodies, %.0f contacts, %.0f of them touching\n", r.bodies / r.steps,
                     r.contacts / r.steps, r.touching / r.steps);
+    auto perSimulated = [](const Run& run, double v) { return v / std::max(run.simulated, 1e-9); };
     std::printf("game seconds per simulated second: %.2f (frozen openings and slow motion)\n",
-                r.gameTime / std::max(r.simulated, 1e-9));
+                perSimulated(r, r.gameTime));
+    std::printf("physics steps per simulated second: %.1f\n", perSimulated(r, static_cast<double>(r.steps)));
+    std::printf("without slow motion: sandbox x real time %.0f, game frame/raw physics %.2f, game seconds per "
+                "simulated second %.2f, physics steps per simulated second %.1f\n",
+                plain.simulated / plain.wall, plain.wall / std::max(plain.physicsWall, 1e-9),
+                perSimulated(plain, plain.gameTime), perSimulated(plain, static_cast<double>(plain.steps)));
     std::printf("peak memory: %.1f MB\n", peakMegabytes());
     std::printf("sandbox x real time: %.0f\n", r.simulated / r.wall);
     std::printf("game frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
