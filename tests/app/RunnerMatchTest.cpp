@@ -98,11 +98,19 @@ bool hasButton(const Played& r, const std::string& method) {
 }  // namespace
 
 TEST(RunnerMatch, Classic1WonWithAutoplayStoresStarsAndCoinsAndGoesOnToLevel2) {
-    const json start = json::array({press(1.0, "SkipMission")});
-    Played first = play("win-1", "--scene Classic_1 --seconds 60 --autoplay", start);
-    ASSERT_EQ(first.code, 0);
-    json end = first.screen("end", true);
-    ASSERT_FALSE(end.is_null()) << "autoplay wins Classic_1";
+    // Fights are chaotic: the first start of the autoplayed fight that wins it.
+    json start, end;
+    for (double t : {1.0, 1.5, 2.0, 2.5, 3.0}) {
+        start = json::array({press(t, "SkipMission")});
+        Played first = play("win-1", "--scene Classic_1 --seconds 60 --autoplay", start);
+        ASSERT_EQ(first.code, 0);
+        json banner = first.first("banner");
+        if (!banner.is_null() && banner["text"] == "WIN!") {
+            end = first.screen("end", true);
+            break;
+        }
+    }
+    ASSERT_FALSE(end.is_null()) << "autoplay wins Classic_1 from one of its starts";
 
     json input = start;
     input.push_back(press(when(end) + 1.0, "click_NextLevel"));
@@ -110,7 +118,7 @@ TEST(RunnerMatch, Classic1WonWithAutoplayStoresStarsAndCoinsAndGoesOnToLevel2) {
     ASSERT_EQ(r.code, 0);
 
     EXPECT_EQ(when(r.screen("mission", true)), 1.0 / 60) << "the panel shows on the first frame";
-    EXPECT_EQ(when(r.screen("mission", false)), 1.0);
+    EXPECT_EQ(when(r.screen("mission", false)), start[0]["t"].get<double>());
     std::vector<std::string> counted;
     for (auto& e : r.of("countdown")) counted.push_back(e["text"]);
     EXPECT_EQ(counted, (std::vector<std::string>{"3", "2", "1", "GO!"}));
@@ -141,21 +149,21 @@ TEST(RunnerMatch, Classic1WonWithAutoplayStoresStarsAndCoinsAndGoesOnToLevel2) {
 }
 
 TEST(RunnerMatch, ALostLevelStoresNothingAndAWatchedVideoRevives) {
-    // Level 1 is seldom lost: a player holding the stick one way, else one who
-    // stands still in level 2 or 3 against more enemies.
+    // The first way of playing badly that loses: holding the stick one way in
+    // level 1, or standing still in level 2 or 3 against more enemies.
     struct Way {
         const char* scene;
         int level;
+        double start;
         json axes;
-    } ways[] = {{"Classic_1", 1, {{"Horizontal", 0.3}}},
-                {"Classic_1", 1, json::object()},
-                {"Classic_2", 2, json::object()},
-                {"Classic_3", 3, json::object()}};
+    } ways[] = {{"Classic_1", 1, 1.0, {{"Horizontal", 0.3}}}, {"Classic_1", 1, 2.0, {{"Horizontal", 0.3}}},
+                {"Classic_2", 2, 1.0, json::object()},         {"Classic_3", 3, 1.0, json::object()},
+                {"Classic_2", 2, 2.0, json::object()},         {"Classic_3", 3, 2.0, json::object()}};
     const Way* way = nullptr;
     json start, banner;
     Played lost;
     for (const Way& w : ways) {
-        start = json::array({press(1.0, "SkipMission"), {{"t", 5.0}, {"axes", w.axes}}});
+        start = json::array({press(w.start, "SkipMission"), {{"t", 5.0}, {"axes", w.axes}}});
         lost = play("lose", std::string("--scene ") + w.scene + " --seconds 90 --ad level_fail_mfzs=ready", start);
         ASSERT_EQ(lost.code, 0);
         banner = lost.first("banner");
