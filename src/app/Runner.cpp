@@ -40,7 +40,7 @@ struct Options {
 
 // Flags that take a value, and flags that stand alone.
 const char* const kValued[] = {"scene", "seconds", "frames", "dt", "seed", "data-dir", "date", "input",
-                               "events", "summary", "screenshots", "every", "channel"};
+                               "events", "summary", "screenshots", "every", "channel", "boards"};
 const char* const kSwitches[] = {"headless", "autoplay", "sucai"};
 
 void usage() {
@@ -48,7 +48,7 @@ void usage() {
                  "usage: brunthe [--headless] [--scene NAME] [--seconds S | --frames N] [--dt SEC] [--seed N]\n"
                  "               [--data-dir DIR] [--date YYYY-MM-DD] [--input FILE] [--events FILE]\n"
                  "               [--summary FILE] [--screenshots DIR --every SEC] [--autoplay]\n"
-                 "               [--channel NAME] [--sucai]\n");
+                 "               [--channel NAME] [--sucai] [--boards http://HOST:PORT]\n");
 }
 
 bool parseNumber(const std::string& s, double& out) {
