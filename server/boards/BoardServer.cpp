@@ -151,6 +151,7 @@ bool BoardServer::validName(const std::string& name) {
 void BoardServer::install(httplib::Server& server) {
     server.set_payload_max_length(settings_.maxBodyBytes);
     server.set_keep_alive_max_count(100000);
+    server.set_tcp_nodelay(true);  // a reply's header and body go out at once
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -166,7 +167,13 @@ void BoardServer::install(httplib::Server& server) {
     auto guarded = [this](auto handler) {
         return [this, handler](const httplib::Request& req, httplib::Response& res) {
             try {
-                handler(req, res);
+                try {
+                    handler(req, res);
+                } catch (const RedisDown&) {
+                    // Pooled connections die with a restarted Redis: once more on fresh ones.
+                    redis_.dropIdle();
+                    handler(req, res);
+                }
             } catch (const RedisDown& e) {
                 std::fprintf(stderr, "brunthe-boards: %s\n", e.what());
                 res.set_header("Retry-After", std::to_string(settings_.retryAfterSeconds));

@@ -55,6 +55,12 @@ Redis::Lease Redis::lease() {
     return Lease(*this, c);
 }
 
+void Redis::dropIdle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto* c : idle_) redisFree(c);
+    idle_.clear();
+}
+
 Redis::Lease::~Lease() {
     if (broken_) {
         redisFree(c_);

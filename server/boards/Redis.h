@@ -50,6 +50,8 @@ public:
     };
 
     Lease lease();
+    // Closes the idle connections (after a failure they are likely all stale).
+    void dropIdle();
 
 private:
     friend class Lease;

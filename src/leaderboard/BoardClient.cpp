@@ -160,7 +160,7 @@ std::string BoardClient::configuredAddress() {
 }
 
 BoardResult<BoardPlayer> BoardClient::registerPlayer(const std::string& name) {
-    Exchange ex = exchange(*http_, "POST", base_ + "/v1/players", json{{"name", name}}.dump(), "", timeout_);
+    Exchange ex = exchange(*http_, "POST", base_ + "/v1/players", json{{"name", name}}.dump(-1, ' ', false, json::error_handler_t::replace), "", timeout_);
     auto r = resultOf<BoardPlayer>(ex);
     if (!r.ok()) return r;
     if (!ex.body.is_object() || !getText(ex.body, "player", r.value.player) ||
