@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: setup build asan play test test-fast bench soak clean
+.PHONY: setup build asan play test test-fast bench soak boards clean
 
 setup:
 	@scripts/setup
@@ -36,6 +36,10 @@ test-fast: build
 
 bench: build
 	scripts/bench $(BUILD)
+
+# A private Redis and the board server, until Ctrl-C; prints the game's --boards address.
+boards: build
+	scripts/boards $(BUILD)
 
 soak: asan
 	scripts/soak $(ASAN)
