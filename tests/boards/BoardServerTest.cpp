@@ -10,6 +10,8 @@
 #include "BoardClient.h"
 #include "BoardStack.h"
 #include "Http.h"
+#include "RunConfig.h"
+#include "Store.h"
 
 using namespace brunthe;
 
@@ -376,6 +378,18 @@ TEST(BoardClientAlone, RepliesOutsideTheProtocolAreBadReplies) {
     auto r = BoardClient(busy.url(), 2).submit(kStars, "t", 1);
     EXPECT_EQ(r.error, BoardError::Unavailable);
     EXPECT_EQ(r.retryAfter, 7);
+}
+
+TEST(BoardClientAlone, TheFlagWinsOverTheStoredAddress) {
+    Store::open("");
+    RunConfig::clear();
+    EXPECT_EQ(BoardClient::configuredAddress(), "") << "embedded boards by default";
+    Store::setString("BOARDS_ADDRESS", "http://127.0.0.1:8001");
+    EXPECT_EQ(BoardClient::configuredAddress(), "http://127.0.0.1:8001");
+    RunConfig::set("boards", "http://127.0.0.1:8002");
+    EXPECT_EQ(BoardClient::configuredAddress(), "http://127.0.0.1:8002");
+    RunConfig::clear();
+    Store::close();
 }
 
 }  // namespace
