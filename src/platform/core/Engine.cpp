@@ -7,6 +7,7 @@
 #include "Events.h"
 #include "Input.h"
 #include "Log.h"
+#include "Messages.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -60,6 +61,7 @@ Engine::~Engine() {
     for (auto& e : seqs_)
         if (e.handle) e.handle.destroy();
     seqs_.clear();
+    EngineMessages::clear();  // no message outlives the run it was meant for
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -135,6 +137,7 @@ void Engine::frame(double realDt) {
     // 1. input
     Input::beginFrame();
     for (auto* s : systems_) s->beginFrame();
+    EngineMessages::deliver();
 
     // 2. starts
     runStarts();

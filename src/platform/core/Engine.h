@@ -5,7 +5,9 @@
 // The frame, in this order (frame(realDt)):
 //   0. The clocks advance: frame count, real time, game time (see Time.h).
 //   1. Input is sampled: Input::beginFrame() ends the last frame's edges, then
-//      the systems' beginFrame() read devices and scripted input.
+//      the systems' beginFrame() read devices and scripted input. Then engine
+//      messages from outside the loop (the phone side's replies, Messages.h)
+//      are delivered in arrival order.
 //   2. Components that have not started yet get start().
 //   3. Fixed steps while the accumulated game time allows one: fixedUpdate() on
 //      every enabled component, one physics step of Time::fixedDeltaTime, then the
