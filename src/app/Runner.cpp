@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ADManager.h"
+#include "BoardClient.h"
 #include "Boot.h"
 #include "CoreSummaries.h"
 #include "Engine.h"
@@ -132,6 +133,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             return error = "--ad needs POSITION=ready, notready or fail, not '" + a + "'", false;
         o.adPositions.emplace_back(position, s);
     }
+    if (RunConfig::has("boards") && !BoardClient::validAddress(RunConfig::get("boards")))
+        return error = "--boards needs a board server's address, http://HOST:PORT", false;
     if (!o.date.empty()) {
         int y = 0, m = 0, day = 0;
         char extra = 0;

@@ -5,7 +5,9 @@
 #include "Http.h"
 #include "JsonLimits.h"
 #include "RunConfig.h"
+#include "Log.h"
 #include "Store.h"
+#include "StoredKeys.h"
 
 namespace brunthe {
 
@@ -44,8 +46,8 @@ double retryAfterOf(const HttpReply& r) {
     return std::atof(v.c_str());
 }
 
-Exchange exchange(HttpClient& http, const std::string& method, const std::string& url, const std::string& body,
-                  const std::string& token, double timeout) {
+HttpReply send(HttpClient& http, const std::string& method, const std::string& url, const std::string& body,
+               const std::string& token, double timeout) {
     HttpRequest req;
     req.method = method;
     req.url = url;
@@ -55,8 +57,10 @@ Exchange exchange(HttpClient& http, const std::string& method, const std::string
     req.headers.push_back({"Accept", "application/json"});
     if (!body.empty()) req.headers.push_back({"Content-Type", "application/json"});
     if (!token.empty()) req.headers.push_back({"Authorization", "Bearer " + token});
-    HttpReply reply = http.send(req);
+    return http.send(req);
+}
 
+Exchange interpret(const HttpReply& reply) {
     Exchange ex;
     ex.status = reply.status;
     if (reply.tooLarge) {
@@ -155,24 +159,66 @@ BoardClient::~BoardClient() = default;
 
 std::string BoardClient::configuredAddress() {
     std::string flag = RunConfig::get("boards");
-    if (!flag.empty()) return flag;
-    return Store::isOpen() ? Store::getString("BOARDS_ADDRESS") : std::string();
+    if (!flag.empty()) return flag;  // the runner has checked it
+    std::string stored = Store::isOpen() ? Store::getString(keys::BOARDS_ADDRESS) : std::string();
+    if (!stored.empty() && !validAddress(stored)) {
+        Log::warning("boards: the stored address is not an http:// address; the boards stay on this device");
+        return {};
+    }
+    return stored;
 }
 
-BoardResult<BoardPlayer> BoardClient::registerPlayer(const std::string& name) {
-    Exchange ex = exchange(*http_, "POST", base_ + "/v1/players", json{{"name", name}}.dump(-1, ' ', false, json::error_handler_t::replace), "", timeout_);
+bool BoardClient::validAddress(const std::string& address) {
+    std::string rest;
+    if (address.rfind("http://", 0) == 0)
+        rest = address.substr(7);
+    else if (address.rfind("https://", 0) == 0)
+        rest = address.substr(8);
+    else
+        return false;
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (rest.empty() || rest.size() > 253 + 6) return false;
+    std::string host = rest, port;
+    if (rest.front() == '[') {
+        auto close = rest.find(']');
+        if (close == std::string::npos || close < 3) return false;
+        host = rest.substr(1, close - 1);
+        if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) return false;
+        rest = rest.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') return false;
+        port = rest.empty() ? "" : rest.substr(1);
+        if (!rest.empty() && port.empty()) return false;
+    } else {
+        auto colon = rest.find(':');
+        host = rest.substr(0, colon);
+        if (colon != std::string::npos) {
+            port = rest.substr(colon + 1);
+            if (port.empty()) return false;
+        }
+        if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+                                std::string::npos)
+            return false;
+    }
+    if (!port.empty()) {
+        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+        int p = std::atoi(port.c_str());
+        if (p < 1 || p > 65535) return false;
+    }
+    return true;
+}
+
+BoardResult<BoardPlayer> BoardClient::readPlayer(const HttpReply& reply) {
+    Exchange ex = interpret(reply);
     auto r = resultOf<BoardPlayer>(ex);
     if (!r.ok()) return r;
     if (!ex.body.is_object() || !getText(ex.body, "player", r.value.player) ||
-        !getText(ex.body, "token", r.value.token))
+        !getText(ex.body, "token", r.value.token) || r.value.player.empty() || r.value.token.empty())
         return badReply(r, "reply has no player and token");
     return r;
 }
 
-BoardResult<BoardSubmit> BoardClient::submit(const std::string& board, const std::string& token,
-                                             std::int64_t score) {
-    Exchange ex = exchange(*http_, "POST", base_ + "/v1/boards/" + HttpClient::escape(board) + "/scores",
-                           json{{"score", score}}.dump(), token, timeout_);
+BoardResult<BoardSubmit> BoardClient::readSubmit(const HttpReply& reply) {
+    Exchange ex = interpret(reply);
     auto r = resultOf<BoardSubmit>(ex);
     if (!r.ok()) return r;
     if (!ex.body.is_object() || !getInt(ex.body, "rank", r.value.rank) || !getInt(ex.body, "best", r.value.best))
@@ -180,27 +226,52 @@ BoardResult<BoardSubmit> BoardClient::submit(const std::string& board, const std
     return r;
 }
 
-BoardResult<std::vector<BoardRow>> BoardClient::top(const std::string& board, int n) {
-    Exchange ex = exchange(*http_, "GET", base_ + "/v1/boards/" + HttpClient::escape(board) + "/top?n=" +
-                                              std::to_string(n),
-                           "", "", timeout_);
+BoardResult<std::vector<BoardRow>> BoardClient::readTop(const HttpReply& reply) {
+    Exchange ex = interpret(reply);
     auto r = resultOf<std::vector<BoardRow>>(ex);
     if (!r.ok()) return r;
-    if (!readRows(ex.body, r.value)) return badReply(r, "reply is not a list of rows");
+    if (!readRows(ex.body, r.value)) {
+        r.value.clear();
+        return badReply(r, "reply is not a list of rows");
+    }
     return r;
 }
 
-BoardResult<BoardStanding> BoardClient::around(const std::string& board, const std::string& player, int k) {
-    Exchange ex = exchange(*http_, "GET", base_ + "/v1/boards/" + HttpClient::escape(board) + "/players/" +
-                                              HttpClient::escape(player) + "?around=" + std::to_string(k),
-                           "", "", timeout_);
+BoardResult<BoardStanding> BoardClient::readStanding(const HttpReply& reply) {
+    Exchange ex = interpret(reply);
     auto r = resultOf<BoardStanding>(ex);
     if (!r.ok()) return r;
     auto rows = ex.body.is_object() ? ex.body.find("rows") : ex.body.end();
     if (!ex.body.is_object() || !getInt(ex.body, "rank", r.value.rank) || !getInt(ex.body, "score", r.value.score) ||
-        rows == ex.body.end() || !readRows(*rows, r.value.rows))
+        rows == ex.body.end() || !readRows(*rows, r.value.rows)) {
+        r.value = {};
         return badReply(r, "reply has no rank, score and rows");
+    }
     return r;
+}
+
+BoardResult<BoardPlayer> BoardClient::registerPlayer(const std::string& name) {
+    // A name that is not UTF-8 goes out with replacement characters and the server refuses it.
+    std::string body = json{{"name", name}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    return readPlayer(send(*http_, "POST", base_ + "/v1/players", body, "", timeout_));
+}
+
+BoardResult<BoardSubmit> BoardClient::submit(const std::string& board, const std::string& token,
+                                             std::int64_t score) {
+    return readSubmit(send(*http_, "POST", base_ + "/v1/boards/" + HttpClient::escape(board) + "/scores",
+                           json{{"score", score}}.dump(), token, timeout_));
+}
+
+BoardResult<std::vector<BoardRow>> BoardClient::top(const std::string& board, int n) {
+    return readTop(send(*http_, "GET", base_ + "/v1/boards/" + HttpClient::escape(board) + "/top?n=" +
+                                           std::to_string(n),
+                        "", "", timeout_));
+}
+
+BoardResult<BoardStanding> BoardClient::around(const std::string& board, const std::string& player, int k) {
+    return readStanding(send(*http_, "GET", base_ + "/v1/boards/" + HttpClient::escape(board) + "/players/" +
+                                                HttpClient::escape(player) + "?around=" + std::to_string(k),
+                             "", "", timeout_));
 }
 
 }  // namespace brunthe

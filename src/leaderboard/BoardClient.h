@@ -11,6 +11,7 @@
 namespace brunthe {
 
 class HttpClient;
+struct HttpReply;
 
 enum class BoardError {
     None,
@@ -63,8 +64,12 @@ public:
     ~BoardClient();
 
     // The address the game is set to: --boards, else the stored setting
-    // "BOARDS_ADDRESS"; empty when boards stay embedded.
+    // BOARDS_ADDRESS; empty when boards stay embedded (also for a stored
+    // address that is not one).
     static std::string configuredAddress();
+    // "http://HOST[:PORT]" or "https://...": a host of letters, digits, '.', '-'
+    // or a bracketed IPv6 address, an optional port, nothing after it.
+    static bool validAddress(const std::string& address);
 
     BoardResult<BoardPlayer> registerPlayer(const std::string& name);
     BoardResult<BoardSubmit> submit(const std::string& board, const std::string& token, std::int64_t score);
@@ -72,6 +77,12 @@ public:
     BoardResult<BoardStanding> around(const std::string& board, const std::string& player, int k);
 
     const std::string& baseUrl() const { return base_; }
+
+    // How each operation reads its HTTP reply (what a fuzz target drives).
+    static BoardResult<BoardPlayer> readPlayer(const HttpReply& reply);
+    static BoardResult<BoardSubmit> readSubmit(const HttpReply& reply);
+    static BoardResult<std::vector<BoardRow>> readTop(const HttpReply& reply);
+    static BoardResult<BoardStanding> readStanding(const HttpReply& reply);
 
     // Limits on what a reply may be: larger or deeper replies are BadReply.
     static constexpr std::size_t kMaxReplyBytes = 64 * 1024;

@@ -23,25 +23,6 @@ constexpr const char* kSettings = R"({"boards": [{"id": "brunthe_totalstars", "m
                                                 {"id": "brunthe_best_kills", "max": 100000}],
                                      "writesPerMinute": 6, "retryAfterSeconds": 5})";
 
-// One RESP command to the test's own Redis, its reply's first line.
-std::string redisLine(int port, const std::string& command) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    std::string line;
-    std::string out = command + "\r\n";
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size())) {
-        pollfd p{fd, POLLIN, 0};
-        char buf[256] = {};
-        if (poll(&p, 1, 1000) == 1 && read(fd, buf, sizeof buf - 1) > 0) line = buf;
-    }
-    close(fd);
-    return line.substr(0, line.find('\r'));
-}
-
 class Boards : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -179,7 +160,7 @@ TEST_F(Boards, BadInputGetsItsStatusAndChangesNothing) {
     ASSERT_TRUE(client->submit(kStars, ann.token, 100).ok());
     ASSERT_TRUE(client->submit(kStars, bob.token, 50).ok());
     const std::string before = board(kStars);
-    const std::string keys = redisLine(stack->redisPort(), "DBSIZE");
+    const std::string keys = boardstack::redisLine(stack->redisPort(), "DBSIZE");
     ASSERT_EQ(keys, ":6");  // two players, their write counters, the board and its counter
 
     const std::string scores = std::string("/v1/boards/") + kStars + "/scores";
@@ -237,7 +218,7 @@ TEST_F(Boards, BadInputGetsItsStatusAndChangesNothing) {
 
     EXPECT_EQ(board(kStars), before);
     EXPECT_EQ(board(kKills), "");
-    EXPECT_EQ(redisLine(stack->redisPort(), "DBSIZE"), keys) << "no key was added";
+    EXPECT_EQ(boardstack::redisLine(stack->redisPort(), "DBSIZE"), keys) << "no key was added";
 
     // Errors come back to the game as kinds it can act on.
     EXPECT_EQ(client->submit(kStars, "", 1).error, BoardError::Unauthorized);
@@ -389,7 +370,16 @@ TEST(BoardClientAlone, TheFlagWinsOverTheStoredAddress) {
     RunConfig::set("boards", "http://127.0.0.1:8002");
     EXPECT_EQ(BoardClient::configuredAddress(), "http://127.0.0.1:8002");
     RunConfig::clear();
+    Store::setString("BOARDS_ADDRESS", "ftp://boards.example:21");
+    EXPECT_EQ(BoardClient::configuredAddress(), "") << "a stored address that is not one keeps the boards embedded";
     Store::close();
+
+    for (const char* ok : {"http://127.0.0.1:8001", "https://boards.example", "http://boards.example/", "http://[::1]:80"})
+        EXPECT_TRUE(BoardClient::validAddress(ok)) << ok;
+    for (const char* bad : {"", "127.0.0.1:8001", "file:///etc/passwd", "http://", "http://:80", "http://host:",
+                            "http://host:0", "http://host:65536", "http://host:80/v1", "http://user@host",
+                            "http://host name", "http://host\r\nX: y", "http://[::1", "http://[::1]x"})
+        EXPECT_FALSE(BoardClient::validAddress(bad)) << bad;
 }
 
 }  // namespace

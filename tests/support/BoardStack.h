@@ -64,6 +64,25 @@ inline bool redisAnswers(int port) {
     return ok;
 }
 
+// One inline command to the stack's own Redis, the first line of its reply.
+inline std::string redisLine(int port, const std::string& command) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    std::string line;
+    std::string out = command + "\r\n";
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size())) {
+        pollfd p{fd, POLLIN, 0};
+        char buf[256] = {};
+        if (poll(&p, 1, 1000) == 1 && read(fd, buf, sizeof buf - 1) > 0) line = buf;
+    }
+    close(fd);
+    return line.substr(0, line.find('\r'));
+}
+
 class Process {
 public:
     Process() = default;
