@@ -9,7 +9,7 @@
 //
 // Prints rates and p99 latencies and, last, "boards submit / raw ZADD: R".
 // boards_bench --ten-million: what a 10-million-member sorted set holds and how
-// long ZADD and ZREVRANK take on it (takes a minute and about 1.5 GB).
+// long ZADD and ZREVRANK take on it (takes about two minutes and 1.5 GB).
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
@@ -143,6 +143,7 @@ int tenMillion(int redisPort) {
     }
     double loadSeconds = seconds(t0, Clock::now());
     long long after = usedMemory(c);
+    freeReplyObject(redisCommand(c, "CONFIG RESETSTAT"));  // the figures inside Redis: the measured calls only
     std::vector<double> zadd, rank;
     for (int i = 0; i < 20000; ++i) {
         std::string id = idOf(static_cast<int>(rng() % n));
@@ -226,6 +227,14 @@ int main(int argc, char** argv) {
     }
     double evalsha = insideRedis(raw, "evalsha"), zadd = insideRedis(raw, "zadd");
 
+    // The HTTP exchange alone: an unknown board is answered without Redis.
+    std::vector<double> httpOnly;
+    for (int i = 0; i < 5000; ++i) {
+        auto s = Clock::now();
+        if (client.top("no_such_board", 1).error != BoardError::NotFound) ++failures;
+        httpOnly.push_back(seconds(s, Clock::now()) * 1e6);
+    }
+
     // Many players at once: several game clients, each on its own connection.
     const int clients = 8, each = 2000;
     std::atomic<int> manyFailures{0};
@@ -251,6 +260,7 @@ int main(int argc, char** argv) {
     std::printf("boards submit/s on %d client connections at once: %.0f\n", clients, manyRate);
     std::printf("raw ZADD GT/s: %.0f\n", zaddRate);
     std::printf("inside redis: a submit's script %.1f us, a ZADD GT %.1f us\n", evalsha, zadd);
+    std::printf("boards HTTP exchange without redis: median %.1f us\n", percentile(httpOnly, 0.5));
     std::printf("boards top-10 p99 ms: %.3f (median %.3f)\n", percentile(boardsTop, 0.99), percentile(boardsTop, 0.5));
     std::printf("raw ZREVRANGE top-10 p99 ms: %.3f (median %.3f)\n", percentile(rawTop, 0.99), percentile(rawTop, 0.5));
     std::printf("boards submit / raw ZADD: %.2f\n", submitRate / zaddRate);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "BoardKeys.h"
+#include "BoardRequests.h"
 #include "Crypto.h"
 #include "JsonLimits.h"
 
@@ -18,9 +19,6 @@ using nlohmann::json;
 
 constexpr int kMaxTop = 100;
 constexpr int kMaxAround = 50;
-constexpr int kMaxBodyDepth = 4;
-constexpr std::size_t kIdHex = 16;      // a player id: 64 random bits
-constexpr std::size_t kSecretBytes = 16;  // a token's secret: 128 random bits
 
 // Registers a player unless the id is taken (0).
 const char* kRegisterScript = R"(
@@ -67,20 +65,6 @@ void reply(httplib::Response& res, int status, const json& body) {
 
 void fail(httplib::Response& res, int status, const std::string& why) { reply(res, status, json{{"error", why}}); }
 
-bool isHex(const std::string& s, std::size_t n) {
-    if (s.size() != n) return false;
-    for (char ch : s)
-        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
-    return true;
-}
-
-// A whole number 0..max written in plain digits, for query parameters.
-bool smallNumber(const std::string& s, int max, int& out) {
-    if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::atoi(s.c_str());
-    return out <= max;
-}
-
 std::string text(const redisReply* r) {
     return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) ? std::string(r->str, r->len)
                                                                                  : std::string();
@@ -115,38 +99,6 @@ json rowsOf(Redis::Lease& redis, const Reply& range, std::int64_t firstRank) {
 
 BoardServer::BoardServer(BoardSettings settings, std::string redisHost, int redisPort)
     : settings_(std::move(settings)), redis_(std::move(redisHost), redisPort) {}
-
-bool BoardServer::validName(const std::string& name) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < name.size();) {
-        auto c = static_cast<unsigned char>(name[i]);
-        std::uint32_t cp = 0;
-        std::size_t len = 0;
-        if (c < 0x80) {
-            cp = c, len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F, len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F, len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07, len = 4;
-        } else {
-            return false;
-        }
-        if (i + len > name.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(name[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // overlong, surrogate
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) return false;
-        i += len;
-        if (++count > 24) return false;
-    }
-    return count > 0;
-}
 
 void BoardServer::install(httplib::Server& server) {
     server.set_payload_max_length(settings_.maxBodyBytes);
@@ -183,11 +135,8 @@ void BoardServer::install(httplib::Server& server) {
     };
 
     server.Post("/v1/players", guarded([this](const httplib::Request& req, httplib::Response& res) {
-        json body = brunthe::parseJsonWithin(req.body, settings_.maxBodyBytes, kMaxBodyDepth);
-        if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
-            return fail(res, 400, "the body must be {\"name\": text}");
-        std::string name = body["name"].get<std::string>();
-        if (!validName(name)) return fail(res, 400, "a name is 1 to 24 characters, none of them control characters");
+        std::string name, why;
+        if (!readName(req.body, settings_.maxBodyBytes, name, why)) return fail(res, 400, why);
         auto redis = redis_.lease();
         for (int attempt = 0; attempt < 4; ++attempt) {
             std::string id = randomHex(kIdHex / 2);
@@ -203,24 +152,13 @@ void BoardServer::install(httplib::Server& server) {
         const BoardSpec* board = settings_.find(req.matches[1]);
         if (!board) return fail(res, 404, "no such board");
         // The token is "<player id>.<secret>"; only its hash is kept.
-        std::string auth = req.get_header_value("Authorization");
-        const std::string bearer = "Bearer ";
-        std::string token = auth.rfind(bearer, 0) == 0 ? auth.substr(bearer.size()) : std::string();
-        std::string id = token.substr(0, token.find('.'));
-        if (token.size() != kIdHex + 1 + kSecretBytes * 2 || !isHex(id, kIdHex) || token[kIdHex] != '.' ||
-            !isHex(token.substr(kIdHex + 1), kSecretBytes * 2)) {
+        std::string id, token, why;
+        if (!readBearer(req.get_header_value("Authorization"), id, token)) {
             res.set_header("WWW-Authenticate", "Bearer");
             return fail(res, 401, "a player's token is needed");
         }
-        json body = brunthe::parseJsonWithin(req.body, settings_.maxBodyBytes, kMaxBodyDepth);
-        if (!body.is_object() || !body.contains("score") || !body["score"].is_number_integer())
-            return fail(res, 400, "the body must be {\"score\": whole number}");
-        std::int64_t score = body["score"].is_number_unsigned()
-                                 ? static_cast<std::int64_t>(std::min<std::uint64_t>(body["score"].get<std::uint64_t>(),
-                                                                                     INT64_MAX))
-                                 : body["score"].get<std::int64_t>();
-        if (score < 0 || score > board->max)
-            return fail(res, 400, "a score on this board is 0.." + std::to_string(board->max));
+        std::int64_t score = 0;
+        if (!readScore(req.body, settings_.maxBodyBytes, board->max, score, why)) return fail(res, 400, why);
         auto redis = redis_.lease();
         Reply r = redis.script(kSubmitScript, submitSha(),
                                {playerKey(id), writesKey(id), boardKey(board->id), sequenceKey(board->id)},
@@ -244,7 +182,7 @@ void BoardServer::install(httplib::Server& server) {
         const BoardSpec* board = settings_.find(req.matches[1]);
         if (!board) return fail(res, 404, "no such board");
         int n = 10;
-        if (req.has_param("n") && (!smallNumber(req.get_param_value("n"), kMaxTop, n) || n < 1))
+        if (req.has_param("n") && (!readCount(req.get_param_value("n"), kMaxTop, n) || n < 1))
             return fail(res, 400, "n is 1.." + std::to_string(kMaxTop));
         auto redis = redis_.lease();
         Reply range = redis.command({"ZREVRANGE", boardKey(board->id), "0", std::to_string(n - 1), "WITHSCORES"});
@@ -257,9 +195,9 @@ void BoardServer::install(httplib::Server& server) {
                    if (!board) return fail(res, 404, "no such board");
                    std::string id = req.matches[2];
                    int k = 5;
-                   if (req.has_param("around") && !smallNumber(req.get_param_value("around"), kMaxAround, k))
+                   if (req.has_param("around") && !readCount(req.get_param_value("around"), kMaxAround, k))
                        return fail(res, 400, "around is 0.." + std::to_string(kMaxAround));
-                   if (!isHex(id, kIdHex)) return fail(res, 404, "no such player");
+                   if (!validPlayerId(id)) return fail(res, 404, "no such player");
                    auto redis = redis_.lease();
                    auto found = redis.pipeline({{"ZREVRANK", boardKey(board->id), id},
                                                 {"ZSCORE", boardKey(board->id), id}});

@@ -20,9 +20,6 @@ public:
     // Routes the protocol on server and sets its limits.
     void install(httplib::Server& server);
 
-    // A player's name: 1 to 24 characters of valid UTF-8, no control characters.
-    static bool validName(const std::string& name);
-
 private:
     BoardSettings settings_;
     Redis redis_;

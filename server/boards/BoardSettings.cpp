@@ -37,7 +37,11 @@ bool BoardSettings::load(const std::string& path, BoardSettings& out, std::strin
     if (!in) return error = "cannot read " + path, false;
     std::stringstream ss;
     ss << in.rdbuf();
-    auto j = brunthe::parseJsonWithin(ss.str(), 1 << 20, 8);
+    return parse(ss.str(), path, out, error);
+}
+
+bool BoardSettings::parse(const std::string& text, const std::string& path, BoardSettings& out, std::string& error) {
+    auto j = brunthe::parseJsonWithin(text, 1 << 20, 8);
     if (!j.is_object()) return error = path + ": not a JSON object", false;
     BoardSettings s = defaults();
     if (j.contains("boards")) {

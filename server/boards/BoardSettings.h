@@ -23,6 +23,8 @@ struct BoardSettings {
     static BoardSettings defaults();
     // Fills out from the file; false with the reason when it is not valid.
     static bool load(const std::string& path, BoardSettings& out, std::string& error);
+    // The same from the file's text; path only names it in the reason.
+    static bool parse(const std::string& text, const std::string& path, BoardSettings& out, std::string& error);
 
     const BoardSpec* find(const std::string& id) const;
 };
