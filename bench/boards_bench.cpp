@@ -182,9 +182,11 @@ int main(int argc, char** argv) {
     if (!raw || raw->err) return std::fprintf(stderr, "boards bench: no redis\n"), 1;
     std::mt19937 rng(1);
     std::vector<Player> players;
+    long long memoryBefore = usedMemory(raw);
     auto t0 = Clock::now();
     if (!load(raw, kBoard, kPlayers, players, rng)) return std::fprintf(stderr, "boards bench: load failed\n"), 1;
     double loaded = seconds(t0, Clock::now());
+    double bytesPerPlayer = static_cast<double>(usedMemory(raw) - memoryBefore) / kPlayers;
     // Raw writes go to a copy of the board, so both sides write a set of the same size.
     if (!rawCommand(raw, "COPY %s %s", boards::boardKey(kBoard).c_str(), "b:{raw_copy}"))
         return std::fprintf(stderr, "boards bench: COPY failed\n"), 1;
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
     double submitRate = submits / boardsSubmit, zaddRate = submits / rawZadd;
     std::printf("boards: %d players loaded in %.2f s, %d submits and %d top-10 reads each side, %d failed\n",
                 kPlayers, loaded, submits, kRounds * kTopsPerRound, failures);
+    std::printf("boards: redis holds %.0f bytes per player (its record and one board's entry)\n", bytesPerPlayer);
     std::printf("boards submit/s: %.0f (p99 %.3f ms)\n", submitRate, percentile(boardsSubmitLat, 0.99));
     std::printf("boards submit/s on %d client connections at once: %.0f\n", clients, manyRate);
     std::printf("raw ZADD GT/s: %.0f\n", zaddRate);
