@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,16 @@ int tenMillion(int redisPort) {
 int main(int argc, char** argv) {
     Log::setSink({});
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // make bench's flags go to every bench: a filter that leaves "boards" out skips this one.
+    const std::string filter = "--benchmark_filter=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], filter.c_str(), filter.size()) == 0) {
+            try {
+                if (!std::regex_search("boards", std::regex(argv[i] + filter.size()))) return 0;
+            } catch (const std::regex_error&) {
+                return std::fprintf(stderr, "boards bench: %s is not a regular expression\n", argv[i]), 2;
+            }
+        }
     boardstack::BoardStack stack(R"({"writesPerMinute": 1000000000})");
     if (!stack.ready()) return std::fprintf(stderr, "boards bench: redis-server or brunthe-boards did not start\n"), 1;
     if (argc > 1 && std::strcmp(argv[1], "--ten-million") == 0) return tenMillion(stack.redisPort());
