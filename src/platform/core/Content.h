@@ -37,7 +37,7 @@ class Content {
 public:
     // Builds a scene's objects (not yet live). On error returns false with
     // `error` set and nothing built.
-    static bool buildScene(Engine& engine, const std::string& sceneName, nlohmann::json& doc,
+    static bool buildScene(Engine& engine, const std::string& sceneName, const nlohmann::json& doc,
                            std::vector<GameObject*>& roots, std::string& error);
     // Builds a template's tree (not yet live), or nullptr with `error` set.
     static GameObject* buildTemplate(Engine& engine, const std::string& templateName, std::string& error);
@@ -47,9 +47,15 @@ public:
     static bool buildObjects(Engine& engine, const std::string& file, const nlohmann::json& objects,
                              std::vector<GameObject*>& roots, std::string& error, bool rootNamespace = false);
 
-    // The parsed file (cached), or nullopt with `error` set.
+    // The parsed file (cached), or nullptr with `error` set. Nesting deeper than
+    // kMaxDepth levels and numbers beyond a double are errors of the file.
+    static constexpr int kMaxDepth = 64;
     static const nlohmann::json* loadJson(const std::string& relPath, std::string& error);
+    // Forgets the parsed files and the layer names (the content folder changed).
     static void clearCache();
+    // A scene or template name stays inside its folder: relative, no "." or ".."
+    // parts, no empty parts, no backslashes.
+    static bool isSafeName(const std::string& name);
 
     // Component fields as JSON (the dumper, also used by clone()).
     static nlohmann::json dumpComponent(Component& c, const GameObject* base);
