@@ -49,11 +49,23 @@ private:
     };
 
     // Where the next value goes, as "objects/0/position/1".
+    // Very deep paths keep their first and last parts.
     std::string path() const {
+        std::vector<std::string> parts;
+        for (size_t i = 0; i < levels_.size(); ++i) {
+            const json& v = *levels_[i].value;
+            // Outer lists already hold the open child; the innermost waits for its next value.
+            size_t n = v.size() - (i + 1 < levels_.size() ? 1 : 0);
+            parts.push_back(v.is_array() ? std::to_string(n) : levels_[i].key);
+        }
         std::string p;
-        for (const auto& l : levels_) {
-            if (!p.empty()) p += '/';
-            p += l.value->is_array() ? std::to_string(l.value->size()) : l.key;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts.size() > 10 && i == 3) {
+                p += "/...";
+                i = parts.size() - 5;
+                continue;
+            }
+            p += (p.empty() ? "" : "/") + parts[i];
         }
         return p;
     }
