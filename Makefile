@@ -2,9 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
+FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 600
 CMAKE_FLAGS ?=
 
-.PHONY: setup build asan play test test-fast bench soak clean
+.PHONY: setup build asan play test test-fast bench soak fuzz crash-test clean
 
 setup:
 	@scripts/setup
@@ -40,5 +42,13 @@ bench: build
 soak: asan
 	scripts/soak $(ASAN)
 
+# libFuzzer targets (clang, ASan, UBSan), each run FUZZ_SECONDS at once (not part of make test).
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz $(FUZZ)
+
+# 1000 SIGKILLs of a process in the middle of saving (not part of make test).
+crash-test: build
+	$(BUILD)/tests/crash/store_crash_test 1000
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -2,6 +2,8 @@
 // naming the file and where in it, nothing is built, and the game goes on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -57,7 +59,7 @@ class ContentLoader : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = Files::contentFolder();
-        dir_ = fs::path(BRUNTHE_TEST_TMP) / "content-loader";
+        dir_ = fs::path(BRUNTHE_TEST_TMP) / ("content-loader-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "scenes");
         fs::create_directories(dir_ / "templates" / "kit");
@@ -74,6 +76,7 @@ protected:
         Log::setSink({});
         Files::setContentFolder(saved_);
         Content::clearCache();
+        fs::remove_all(dir_);
     }
     void write(const std::string& rel, const std::string& text) {
         std::ofstream(dir_ / rel, std::ios::binary | std::ios::trunc) << text;
