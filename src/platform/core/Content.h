@@ -18,6 +18,9 @@
 // A scene file: { "objects": [ ... ], plus sections systems read (e.g. "physics") }.
 // A template file: { "root": { ...object... } }.
 // Errors name the file, the object path and the field, and nothing is created.
+// Files are nested at most kMaxDepth levels; numbers must fit their field (an
+// int field an int, a float field a float); scene and template names stay
+// inside their folders (isSafeName).
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
