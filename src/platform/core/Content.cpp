@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -51,6 +52,27 @@ struct BuildContext {
     std::vector<GameObject*> externals;  // clone: objects outside the copied tree
     std::vector<Component*> externalComponents;
     std::unordered_map<std::string, GameObject*> rootsByName;  // first root of each name
+};
+
+// The build under way (the engine builds one at a time): the templates being
+// built, so that one including itself is refused, and the objects made so far,
+// so that templates multiplying each other cannot exhaust the memory.
+struct Budget {
+    std::vector<std::string> templates;
+    size_t objects = 0;
+    int nesting = 0;
+};
+Budget& budget() {
+    static Budget b;
+    return b;
+}
+struct BuildScope {
+    BuildScope() {
+        if (budget().nesting++ == 0) budget().objects = 0;
+    }
+    ~BuildScope() { --budget().nesting; }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
 };
 
 GameObject* resolvePath(BuildContext& ctx, const std::string& path) {
@@ -522,6 +544,8 @@ GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, co
     const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?";
     Where w{ctx.file, parentPath.empty() ? name : parentPath + "/" + name, "", ""};
     if (depth > 32) fail(w, "templates nest too deep");
+    if (++budget().objects > Content::kMaxObjects)
+        fail(w, "more than " + std::to_string(Content::kMaxObjects) + " objects in one build");
     GameObject* o = nullptr;
     if (j.contains("template")) {
         Where tw = w;
@@ -567,9 +591,19 @@ GameObject* buildTemplateTree(Engine& engine, const std::string& name, int depth
         error = "template name '" + name + "' must name a file inside content/templates";
         return nullptr;
     }
+    auto& inProgress = budget().templates;
+    if (std::find(inProgress.begin(), inProgress.end(), name) != inProgress.end()) {
+        error = "template '" + name + "' includes itself";
+        return nullptr;
+    }
     std::string file = "templates/" + name + ".json";
     const json* doc = Content::loadJson(file, error);
     if (!doc) return nullptr;
+    inProgress.push_back(name);
+    struct Pop {
+        std::vector<std::string>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{inProgress};
     if (!doc->contains("root") || !(*doc)["root"].is_object()) {
         error = Where{"content/" + file, "", "", ""}.text("a template needs a \"root\" object");
         return nullptr;
@@ -637,6 +671,7 @@ bool Content::isSafeName(const std::string& name) {
 
 bool Content::buildObjects(Engine&, const std::string& file, const json& objects, std::vector<GameObject*>& roots,
                            std::string& error, bool rootNamespace) {
+    BuildScope scope;
     BuildContext ctx;
     ctx.file = file;
     std::vector<GameObject*> built;
@@ -675,6 +710,7 @@ bool Content::buildScene(Engine& engine, const std::string& sceneName, const jso
 }
 
 GameObject* Content::buildTemplate(Engine& engine, const std::string& templateName, std::string& error) {
+    BuildScope scope;
     return buildTemplateTree(engine, templateName, 0, error);
 }
 

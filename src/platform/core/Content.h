@@ -20,7 +20,8 @@
 // Errors name the file, the object path and the field, and nothing is created.
 // Files are nested at most kMaxDepth levels; numbers must fit their field (an
 // int field an int, a float field a float); scene and template names stay
-// inside their folders (isSafeName).
+// inside their folders (isSafeName); a template never includes itself, and
+// one build makes at most kMaxObjects objects.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ public:
     // The parsed file (cached), or nullptr with `error` set. Nesting deeper than
     // kMaxDepth levels and numbers beyond a double are errors of the file.
     static constexpr int kMaxDepth = 64;
+    // Objects one build may make, templates included (a template may not include itself).
+    static constexpr size_t kMaxObjects = 1000000;
     static const nlohmann::json* loadJson(const std::string& relPath, std::string& error);
     // Forgets the parsed files and the layer names (the content folder changed).
     static void clearCache();
