@@ -463,14 +463,17 @@ void Store::open(const std::string& dataDir) {
         return;
     }
     s.memoryOnly = false;
-    if (!Files::makeFolders(dataDir)) {
-        Log::error("store: cannot create the data folder " + dataDir + "; progress will not be kept");
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (!fs::is_directory(dataDir)) {
+        // One line: the only one this run gives about the store.
+        Log::error("store: cannot create the data folder " + dataDir + (ec ? " (" + ec.message() + ")" : "") +
+                   "; progress will not be kept");
         s.warnedUnsaved = true;
         return;
     }
     s.path = Files::join(dataDir, "prefs.db");
 
-    std::error_code ec;
     const bool existed = fs::exists(s.path, ec);
     std::string why;
     OpenResult r;
