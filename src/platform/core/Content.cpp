@@ -424,6 +424,9 @@ LayerTable& layers() {
                 for (size_t i = 0; i < a.size() && i < 32; ++i)
                     if (a[i].is_string()) t.names[i] = a[i].get<std::string>();
             }
+        } else {
+            // Every named layer is unknown now; say why once.
+            Log::error(error);
         }
     }
     return t;
