@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "ADManager.h"
 #include "Boot.h"
 #include "CoreSummaries.h"
 #include "Engine.h"
@@ -16,8 +17,11 @@
 #include "Files.h"
 #include "Input.h"
 #include "Log.h"
+#include "Phone.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
+#include "SimulatedPhone.h"
+#include "ZkManager.h"
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
@@ -37,6 +41,9 @@ struct Options {
     double dt = 1.0 / 60.0;
     unsigned long long seed = 1;
     std::string dataDir, date, input, events, summary, screenshots;
+    // The simulated phone side's ad answers: --ads, then each --ad in order.
+    Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
+    std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
 };
 
 // The longest run: about 19 days of frames at 60 per second.
@@ -160,6 +167,20 @@ const Flag kFlags[] = {
     {"autoplay", nullptr, noCheck},
     {"channel", "NAME", noCheck},
     {"sucai", nullptr, noCheck},
+    {"ads", "ready|notready|fail",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Zk::SimulatedPhone::parseSetting(v, o.ads)) return why = "needs ready, notready or fail", false;
+         return true;
+     }},
+    {"ad", "POSITION=ready|notready|fail ...",  // repeatable, applied after --ads
+     [](const std::string& v, Options& o, std::string& why) {
+         std::string position;
+         Zk::SimulatedPhone::AdSetting s = Zk::SimulatedPhone::AdSetting::Ready;
+         if (!Zk::SimulatedPhone::parsePositionSetting(v, position, s))
+             return why = "needs POSITION=ready, notready or fail", false;
+         o.adPositions.emplace_back(position, s);
+         return true;
+     }},
 };
 
 void usage() {
@@ -310,7 +331,15 @@ int runMain(int argc, char** argv) {
         engine.addSystem(&watch);
         registerCoreSummaries();
 
-        if (RunConfig::has("channel")) setBootChannel(RunConfig::get("channel"));
+        // The phone side: simulated, answering what the flags say.
+        Zk::resetServicesForNewRun();
+        Zk::SimulatedPhone phone(systems.hasWindow());
+        phone.channel = RunConfig::get("channel");
+        phone.setAll(o.ads);
+        for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
+        Phone::setTransport(&phone);
+        engine.addSystem(&phone);
+
         setBootSucai(RunConfig::has("sucai"));
         std::string scene = firstScene(engine, o);
         if (scene.empty()) {
@@ -322,7 +351,11 @@ int runMain(int argc, char** argv) {
                          scene.c_str());
             code = kContentError;
         } else {
-            bootScene(scene);
+            FirstRunResult boot = bootScene(scene);
+            Events::addSummary("boot", [boot] {
+                return nlohmann::json{{"channel", boot.channel}, {"titleText", boot.titleText},
+                                      {"loadLevel", boot.loadLevel}, {"firstTimePlayGame", boot.firstTimePlayGame}};
+            });
             if (!engine.loadSceneNow(scene)) {
                 std::fprintf(stderr, "brunthe: scene '%s' could not be loaded (see the log)\n", scene.c_str());
                 code = kContentError;
@@ -354,6 +387,7 @@ int runMain(int argc, char** argv) {
             std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
             if (code == 0) code = kBadArguments;
         }
+        engine.removeSystem(&phone);
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }

@@ -4,10 +4,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ADManager.h"
 #include "Files.h"
 #include "Input.h"
 #include "JsonText.h"
 #include "Log.h"
+#include "Messages.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -64,6 +66,11 @@ bool checkPointer(const json& v, std::string& field, std::string& why) {
     return true;
 }
 
+bool checkAdResult(const json& v, std::string&, std::string& why) {
+    if (!v.is_string()) return why = "expected a result text", false;
+    return true;
+}
+
 bool checkClick(const json& v, std::string&, std::string& why) {
     if (!v.is_string() || v.get<std::string>().empty()) return why = "expected an object path", false;
     return true;
@@ -75,6 +82,7 @@ const ScriptedInput::Kind ScriptedInput::kKinds[] = {
     {"axes", checkAxes, &ScriptedInput::applyAxes},
     {"key", checkKey, &ScriptedInput::applyKey},
     {"pointer", checkPointer, &ScriptedInput::applyPointer},
+    {"adResult", checkAdResult, &ScriptedInput::applyAdResult},
     {"click", checkClick, &ScriptedInput::applyClick},
 };
 
@@ -175,6 +183,11 @@ void ScriptedInput::applyPointer(const json& p) {
     Vec2 s = Input::screenSize();
     Vec2 pos{p.value("x", 0.5f) * s.x, p.value("y", 0.5f) * s.y};
     Input::setPointer(p.value("down", false), pos);
+}
+
+// A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
+void ScriptedInput::applyAdResult(const json& v) {
+    EngineMessages::post(Zk::ADManager::kTypeName, "VideoCallBack", v.get<std::string>());
 }
 
 void ScriptedInput::applyClick(const json& v) {

@@ -20,7 +20,8 @@ TEST(ScriptedInputLoader, EveryMalformedScriptIsRefusedWithActionAndField) {
     };
     const Case cases[] = {
         {R"([{"t": 0, "axes": {"Horizontal": 1, "Vertical": -0.5}}, {"t": 1.5, "key": "space"},
-            {"t": 2, "pointer": {"down": true, "x": 0, "y": 1}}, {"t": 3, "click": "Canvas/btn", "//": "note"}])", ""},
+            {"t": 2, "pointer": {"down": true, "x": 0, "y": 1}}, {"t": 3, "click": "Canvas/btn", "//": "note"},
+            {"t": 4, "adResult": "home_mfzs#true#1000#s#a#video"}])", ""},
         {R"([{"t": 1, "pointer": {"down": true, "x": "left", "y": 0.5}}])", "action 0: field 'pointer.x': expected a screen fraction"},
         {R"([{"t": 0, "key": "space"}, {"t": 1, "pointer": {"down": true, "x": 0.5, "y": null}}])", "action 1: field 'pointer.y'"},
         {R"([{"t": 1, "pointer": {"down": 1, "x": 0.5, "y": 0.5}}])", "action 0: field 'pointer.down': expected true or false"},
@@ -34,7 +35,8 @@ TEST(ScriptedInputLoader, EveryMalformedScriptIsRefusedWithActionAndField) {
         {R"([{"t": 1, "key": "f13"}])", "action 0: field 'key'"},
         {R"([{"t": 1, "click": 5}])", "action 0: field 'click': expected an object path"},
         {R"([{"t": 1, "tap": "x"}])", "action 0: field 'tap': unknown field"},
-        {R"([{"t": 1}])", "action 0: needs one of \"axes\", \"key\", \"pointer\", \"click\""},
+        {R"([{"t": 1}])", "action 0: needs one of \"axes\", \"key\", \"pointer\", \"adResult\", \"click\""},
+        {R"([{"t": 1, "adResult": 5}])", "action 0: field 'adResult': expected a result text"},
         {R"([{"key": "space"}])", "action 0: field 't': expected seconds >= 0"},
         {R"([{"t": "soon", "key": "space"}])", "action 0: field 't'"},
         {R"([{"t": -1, "key": "space"}])", "action 0: field 't'"},
