@@ -42,7 +42,7 @@ bench: build
 soak: asan
 	scripts/soak $(ASAN)
 
-# libFuzzer targets (clang, ASan, UBSan), each run FUZZ_SECONDS at once (not part of make test).
+# libFuzzer targets (clang, ASan, UBSan), each run FUZZ_SECONDS, JOBS at a time (not part of make test).
 fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz $(FUZZ)
 

@@ -67,6 +67,17 @@ private:
             }
             p += (p.empty() ? "" : "/") + parts[i];
         }
+        // The innermost object already named (content objects carry a "name").
+        for (size_t i = levels_.size(); i-- > 0;) {
+            const json& v = *levels_[i].value;
+            auto it = v.is_object() ? v.find("name") : v.end();
+            if (it != v.end() && it->is_string()) {
+                std::string name = it->get<std::string>();
+                if (name.size() > 40) name = name.substr(0, 40) + "...";
+                p += " (in object '" + name + "')";
+                break;
+            }
+        }
         return p;
     }
 
