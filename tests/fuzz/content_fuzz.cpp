@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The folder this run made, removed at exit (outlives the exit handler).
+fs::path made;
+
 fs::path folder() {
     static fs::path dir = [] {
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -30,6 +34,8 @@ fs::path folder() {
         fs::create_directories(d / "templates" / "fuzz");
         Files::setContentFolder(d.string());
         Log::setSink({});
+        made = d;
+        std::atexit([] { fs::remove_all(made); });
         return d;
     }();
     return dir;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,9 @@ using namespace brunthe;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The folder this run made, removed at exit (outlives the exit handler).
+fs::path made;
 
 void write(const fs::path& file, const uint8_t* data, size_t size) {
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
@@ -29,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fs::path dir = [] {
         Log::setSink({});
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        return base / ("brunthe-store-fuzz-" + std::to_string(::getpid()));
+        made = base / ("brunthe-store-fuzz-" + std::to_string(::getpid()));
+        std::atexit([] { fs::remove_all(made); });
+        return made;
     }();
     fs::remove_all(dir);
     fs::create_directories(dir);
