@@ -1,14 +1,17 @@
 // Loading a scene of many root objects: file read, parse, building and handing
 // the objects to the engine. Linear loading shows as a 100k/10k ratio near 10.
 //
-// Prints "load 10k objects: S s", "load 100k objects: S s" and, last,
-// "load 100k/10k: R" (the best of three loads of each).
-#include <algorithm>
+// Closes with "load 10k objects: S s", "load 100k objects: S s" and, last,
+// "load 100k/10k: R" (medians of the repetitions; standard benchmark flags given
+// on the command line win over the defaults).
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,9 +35,9 @@ void writeScene(const fs::path& dir, const std::string& name, int objects) {
     out << "\n]}\n";
 }
 
-double bestLoad(const std::string& scene) {
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
+// Only the load is timed: the engine is made before and unloads after.
+void BM_Load(benchmark::State& state, const char* scene) {
+    for (auto _ : state) {
         Content::clearCache();
         Time::reset();
         Engine engine;
@@ -42,19 +45,46 @@ double bestLoad(const std::string& scene) {
         bool ok = engine.loadSceneNow(scene);
         auto t1 = std::chrono::steady_clock::now();
         if (!ok) {
-            std::fprintf(stderr, "content_bench: %s did not load\n", scene.c_str());
-            return -1;
+            state.SkipWithError("the scene did not load");
+            return;
         }
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    return best;
 }
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the output is read by scripts
+    double small = 0, big = 0;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (auto& r : runs) {
+            if (r.error_occurred) continue;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            // A single repetition has no aggregates: its own time is the figure.
+            if (!median && r.run_type != Run::RT_Iteration) continue;
+            double s = r.GetAdjustedRealTime() / 1e3;  // reported in ms
+            if (r.benchmark_name().rfind("BM_Load10k", 0) == 0 && (median || small == 0)) small = s;
+            if (r.benchmark_name().rfind("BM_Load100k", 0) == 0 && (median || big == 0)) big = s;
+        }
+    }
+};
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     Log::setSink({});
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Defaults first: flags given on the command line come later and win.
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string plain = "--benchmark_color=false";
+    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+
     fs::path dir = fs::temp_directory_path() / ("content-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
@@ -64,12 +94,20 @@ int main() {
     writeScene(dir, "Big", 100000);
     Files::setContentFolder(dir.string());
 
-    double small = bestLoad("Small");
-    double big = bestLoad("Big");
+    benchmark::RegisterBenchmark("BM_Load10k", BM_Load, "Small")
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Load100k", BM_Load, "Big")
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
     fs::remove_all(dir);
-    if (small <= 0 || big <= 0) return 1;
-    std::printf("load 10k objects: %.3f s\n", small);
-    std::printf("load 100k objects: %.3f s\n", big);
-    std::printf("load 100k/10k: %.1f\n", big / small);
+    if (reporter.small <= 0 || reporter.big <= 0) {
+        std::fprintf(stderr, "content_bench: a load did not run\n");
+        return 1;
+    }
+    std::printf("load 10k objects: %.3f s\n", reporter.small);
+    std::printf("load 100k objects: %.3f s\n", reporter.big);
+    std::printf("load 100k/10k: %.1f\n", reporter.big / reporter.small);
     return 0;
 }
