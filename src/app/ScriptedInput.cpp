@@ -157,7 +157,8 @@ bool ScriptedInput::loadJson(const json& j, std::string& error) {
         if (a.contains("nth") && !a.contains("press")) return bad("nth", "goes with \"press\"");
         if (action.parts.empty()) {
             std::string names;
-            for (auto& k : kKinds) names += std::string(names.empty() ? "" : ", ") + "\"" + k.name + "\"";
+            for (auto& k : kKinds)
+                if (std::string(k.name) != "nth") names += std::string(names.empty() ? "" : ", ") + "\"" + k.name + "\"";
             return bad("", "needs one of " + names);
         }
         actions.push_back(std::move(action));
