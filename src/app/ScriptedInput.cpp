@@ -68,6 +68,11 @@ bool checkPointer(const json& v, std::string& field, std::string& why) {
     return true;
 }
 
+bool checkPress(const json& v, std::string&, std::string& why) {
+    if (!v.is_string() || v.get<std::string>().empty()) return why = "expected a method name", false;
+    return true;
+}
+
 bool checkAdResult(const json& v, std::string&, std::string& why) {
     if (!v.is_string()) return why = "expected a result text", false;
     return true;
@@ -78,28 +83,15 @@ bool checkClick(const json& v, std::string&, std::string& why) {
     return true;
 }
 
-bool checkPress(const json& v, std::string&, std::string& why) {
-    if (!v.is_string() || v.get<std::string>().empty()) return why = "expected a method name", false;
-    return true;
-}
-
-bool checkNth(const json& v, std::string&, std::string& why) {
-    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 1000)
-        return why = "expected a whole number from 0 to 1000", false;
-    return true;
-}
-
 }  // namespace
 
 const ScriptedInput::Kind ScriptedInput::kKinds[] = {
     {"axes", checkAxes, &ScriptedInput::applyAxes},
     {"key", checkKey, &ScriptedInput::applyKey},
     {"pointer", checkPointer, &ScriptedInput::applyPointer},
+    {"press", checkPress, &ScriptedInput::applyPress},
     {"adResult", checkAdResult, &ScriptedInput::applyAdResult},
     {"click", checkClick, &ScriptedInput::applyClick},
-    // "nth" goes with "press" and comes before it: it picks which of several buttons.
-    {"nth", checkNth, &ScriptedInput::applyNth},
-    {"press", checkPress, &ScriptedInput::applyPress},
 };
 
 bool ScriptedInput::load(const std::string& path, std::string& error) {
@@ -140,13 +132,19 @@ bool ScriptedInput::loadJson(const json& j, std::string& error) {
         if (!a.is_object()) return bad("", "expected an object");
         for (auto& [name, v] : a.items()) {
             (void)v;
-            bool known = name == "t" || name == "//";
+            bool known = name == "t" || name == "nth" || name == "//";
             for (auto& k : kKinds) known = known || name == k.name;
             if (!known) return bad(name, "unknown field");
         }
         auto t = a.find("t");
         if (t == a.end() || !numberIn(*t, 0, DBL_MAX)) return bad("t", "expected seconds >= 0");
-        Action action{t->get<double>(), {}};
+        Action action{t->get<double>(), 0, {}};
+        if (auto nth = a.find("nth"); nth != a.end()) {
+            if (!nth->is_number_integer() || !numberIn(*nth, 0, 1000))
+                return bad("nth", "expected a whole number from 0 to 1000");
+            if (!a.contains("press")) return bad("nth", "belongs to a \"press\"");
+            action.nth = nth->get<int>();
+        }
         for (auto& k : kKinds) {
             auto it = a.find(k.name);
             if (it == a.end()) continue;
@@ -154,11 +152,9 @@ bool ScriptedInput::loadJson(const json& j, std::string& error) {
             if (!k.check(*it, field, why)) return bad(field.empty() ? k.name : std::string(k.name) + "." + field, why);
             action.parts.emplace_back(&k, *it);
         }
-        if (a.contains("nth") && !a.contains("press")) return bad("nth", "goes with \"press\"");
         if (action.parts.empty()) {
             std::string names;
-            for (auto& k : kKinds)
-                if (std::string(k.name) != "nth") names += std::string(names.empty() ? "" : ", ") + "\"" + k.name + "\"";
+            for (auto& k : kKinds) names += std::string(names.empty() ? "" : ", ") + "\"" + k.name + "\"";
             return bad("", "needs one of " + names);
         }
         actions.push_back(std::move(action));
@@ -180,6 +176,7 @@ void ScriptedInput::beginFrame() {
     // The clocks already read this frame's time.
     const double now = Time::unscaledTime();
     while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) {
+        nth_ = actions_[next_].nth;
         for (auto& [kind, value] : actions_[next_].parts) (this->*kind->apply)(value);
         ++next_;
     }
@@ -203,6 +200,14 @@ void ScriptedInput::applyPointer(const json& p) {
     Input::setPointer(p.value("down", false), pos);
 }
 
+void ScriptedInput::applyPress(const json& v) {
+    std::string method = v.get<std::string>();
+    if (Button* b = findPressable(method, nth_))
+        b->click();
+    else
+        Log::warning("scripted input: no active, interactable button calls '" + method + "'");
+}
+
 // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
 void ScriptedInput::applyAdResult(const json& v) {
     EngineMessages::post(Zk::ADManager::kTypeName, "VideoCallBack", v.get<std::string>());
@@ -216,18 +221,6 @@ void ScriptedInput::applyClick(const json& v) {
     } else if (!Input::clickHandler || !Input::clickHandler(target)) {
         Log::warning("scripted input: '" + path + "' cannot be clicked");
     }
-}
-
-void ScriptedInput::applyNth(const json& v) { nth_ = v.get<int>(); }
-
-void ScriptedInput::applyPress(const json& v) {
-    std::string method = v.get<std::string>();
-    int nth = nth_;
-    nth_ = 0;
-    if (Button* b = findPressable(method, nth))
-        b->click();
-    else
-        Log::warning("scripted input: no active, interactable button calls '" + method + "'");
 }
 
 }  // namespace brunthe

@@ -45,6 +45,7 @@ public:
 private:
     struct Action {
         double t;
+        int nth;  // which of several matching buttons a press takes
         std::vector<std::pair<const Kind*, nlohmann::json>> parts;  // in the order of kKinds
     };
     static const Kind kKinds[];
@@ -52,16 +53,15 @@ private:
     void applyAxes(const nlohmann::json& v);
     void applyKey(const nlohmann::json& v);
     void applyPointer(const nlohmann::json& v);
+    void applyPress(const nlohmann::json& v);
     void applyAdResult(const nlohmann::json& v);
     void applyClick(const nlohmann::json& v);
-    void applyNth(const nlohmann::json& v);
-    void applyPress(const nlohmann::json& v);
 
     std::vector<Action> actions_;
     size_t next_ = 0;
+    int nth_ = 0;
     std::vector<int> releaseKeys_;
     bool releasePointer_ = false;
-    int nth_ = 0;  // of the action being applied: which of several buttons "press" takes
 };
 
 }  // namespace brunthe
