@@ -36,6 +36,9 @@ inline constexpr const char* LEVEL_CONTINUE = "LEVEL_CONTINUE";
 inline constexpr const char* BESTKILL = "BESTKILL";
 inline constexpr const char* Classic1 = "Classic1";
 inline constexpr const char* Classicunlocked = "Classicunlocked";
+// The board server's address, "http://HOST:PORT" (text); absent or empty: the
+// embedded boards. The --boards flag wins over it.
+inline constexpr const char* BOARDS_ADDRESS = "BOARDS_ADDRESS";
 
 // Two options beyond the original set, under keys of their own (never written
 // at first run, so a missing key means off).
