@@ -34,7 +34,7 @@ TEST(BoardRuns, AWonLevelAndAnEndlessRecordShowOnTheBoardScreenAndSurviveARestar
     // Level 1 won with the kill-all booster, then back to the level list.
     RunResult won = runs.run("--scene Classic_1 --seconds 12 --ads ready", R"([
         {"t": 0.5, "press": "TutorialManager.clickDone"}, {"t": 1.0, "press": "SkipMission"},
-        {"t": 6.0, "press": "GUIScreenSpace.clickPause"}, {"t": 6.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/bg3"},
+        {"t": 6.0, "press": "GUIScreenSpace.clickPause"}, {"t": 6.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/btkill"},
         {"t": 9.0, "press": "GUIManager.click_ToLevels"}])");
     ASSERT_EQ(won.code, 0) << won.output;
     int stars = won.storeInt("Classic1");

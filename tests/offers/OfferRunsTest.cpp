@@ -39,9 +39,38 @@ std::string levelScript(const std::string& rest) {
     return R"([{"t": 0.5, "press": "TutorialManager.clickDone"}, {"t": 1.0, "press": "SkipMission"})" + rest + "]";
 }
 
+// A way of playing badly that loses, and when the lose screen shows: holding
+// the stick one way in level 1, or standing still against more enemies.
+struct Loss {
+    std::string scene, start;  // the scene, the script's opening actions
+    double endAt = -1;         // real seconds at which the revive offer shows
+};
+
+Loss findLoss(RunnerRuns& runs, const std::string& flags) {
+    struct Way {
+        const char* scene;
+        const char* axes;
+    } ways[] = {{"Classic_1", R"({"Horizontal": 0.3})"}, {"Classic_2", "{}"}, {"Classic_3", "{}"}, {"Classic_1", "{}"}};
+    for (const Way& w : ways) {
+        Loss l{w.scene, std::string(R"([{"t": 0.5, "press": "TutorialManager.clickDone"}, {"t": 1.0, "press": "SkipMission"},
+            {"t": 5.0, "axes": )") + w.axes + "}"};
+        RunResult r = runs.run("--scene " + l.scene + " --seconds 60 " + flags, l.start + "]");
+        for (auto& e : r.of("screen"))
+            if (e["name"] == "end" && e["visible"] == true && r.of("death").size() > 0 && r.of("death")[0]["fighter"] == "Player") {
+                l.endAt = e["t"].get<double>();
+                return l;
+            }
+    }
+    return {};
+}
+
+std::string at(double t, const std::string& what) {
+    return ", {\"t\": " + std::to_string(t) + ", " + what + "}";
+}
+
 // The pause panel's kill-all slot, used from stock: every enemy falls.
 const char* kKillFromStock = R"(, {"t": 6.0, "press": "GUIScreenSpace.clickPause"},
-    {"t": 6.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/bg3"})";
+    {"t": 6.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/btkill"})";
 
 }  // namespace
 
@@ -80,11 +109,15 @@ TEST(OfferRuns, AWonLevelsCoinsDoubleALostMatchRevivesAndAnEmptySlotTakesAVideoB
     EXPECT_EQ(won.storeInt("BOOSTER_KILL"), 0);
     EXPECT_FALSE(shownMethods(won).count("OpenAD.OnOpenAD"));  // one press
 
-    // Lost standing still, revived by the revive video; then the kill-all slot,
-    // out of stock now, is taken at once and its video plays on the end screen.
-    RunResult lost = runs.run("--scene Classic_1 --seconds 34 --ads ready",
-                              levelScript(R"(, {"t": 22, "press": "Control.OnWatchResur"},
-        {"t": 26, "press": "GUIScreenSpace.clickPause"}, {"t": 27, "press": "IsShowAD.OnClickWatch_KillAll"})"));
+    // Lost, revived by the revive video; then the kill-all slot, out of stock
+    // now, is taken at once and its video plays on the end screen.
+    Loss loss = findLoss(runs, "--ads ready");
+    ASSERT_GT(loss.endAt, 0) << "one of the ways of playing loses";
+    double t = loss.endAt;
+    RunResult lost = runs.run("--scene " + loss.scene + " --seconds " + std::to_string(t + 12) + " --ads ready",
+                              loss.start + at(t + 0.5, R"("press": "Control.OnWatchResur")") +
+                                  at(t + 4, R"("press": "GUIScreenSpace.clickPause")") +
+                                  at(t + 5, R"("press": "IsShowAD.OnClickWatch_KillAll")") + "]");
     ASSERT_EQ(lost.code, 0) << lost.output;
     ASSERT_GE(lost.of("death").size(), 1u);
     EXPECT_EQ(resultsOf(lost, "level_fail_mfzs", "Success"), 1);
@@ -115,12 +148,21 @@ TEST(OfferRuns, WithNoVideoReadyNoneOfTheOfferButtonsShows) {
     ASSERT_EQ(won.of("mission").size(), 1u);
     EXPECT_FALSE(shownMethods(won).count("OpenAD.OnOpenAD"));
 
-    // Lost with every booster out of stock: no revive offer, no video slot.
-    RunResult lost = runs.run("--scene Classic_1 --seconds 24 --ads notready", levelScript(""));
+    // Lost: no revive offer; the pause panel's empty kill-all slot offers no video.
+    Loss loss = findLoss(runs, "--ads notready");
+    ASSERT_GT(loss.endAt, 0) << "one of the ways of playing loses";
+    RunResult lost = runs.run("--scene " + loss.scene + " --seconds " + std::to_string(loss.endAt + 1) + " --ads notready",
+                              loss.start + "]");
     ASSERT_EQ(lost.code, 0) << lost.output;
     ASSERT_GE(lost.of("death").size(), 1u);
     auto l = shownMethods(lost);
     EXPECT_FALSE(l.count("Control.OnWatchResur"));
     EXPECT_FALSE(l.count("GUIManager.showVideoAd"));
     EXPECT_TRUE(l.count("GUIManager.click_Restart"));
+
+    RunResult paused = runs.run("--scene Classic_1 --seconds 8 --ads notready",
+                                levelScript(R"(, {"t": 6.0, "press": "GUIScreenSpace.clickPause"})"));
+    ASSERT_EQ(paused.code, 0) << paused.output;
+    EXPECT_EQ(paused.storeInt("BOOSTER_KILL"), 0);
+    for (auto& m : shownMethods(paused)) EXPECT_EQ(m.rfind("IsShowAD.", 0), std::string::npos) << m;
 }
