@@ -1,9 +1,13 @@
 #include "BoardService.h"
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <random>
 
+#include "BoardClient.h"
 #include "Events.h"
+#include "OnlineBoards.h"
 #include "GPGSIds.h"
 #include "LocalBoards.h"
 #include "Log.h"
@@ -87,15 +91,110 @@ nlohmann::json EmbeddedBoards::summary() {
     return out;
 }
 
+// ---- OnlineBoardService
+
+struct OnlineBoardService::Remote {
+    std::mutex m;  // OnlineBoards and its client are used by one call at a time
+    OnlineBoards boards;
+    std::atomic<bool> signedIn{false};
+    Remote(const std::string& address, const std::string& file, double timeout) : boards(address, file, timeout) {}
+};
+
+OnlineBoardService::OnlineBoardService(const std::string& address, const std::string& embeddedFile,
+                                       const std::string& accountFile, double timeoutSeconds)
+    : address_(address), embedded_(embeddedFile),
+      remote_(std::make_shared<Remote>(address, accountFile, timeoutSeconds)) {
+    remote_->signedIn = remote_->boards.signedIn();
+}
+
+OnlineBoardService::~OnlineBoardService() = default;
+
+bool OnlineBoardService::authenticated() const { return remote_->signedIn; }
+
+Pending<bool> OnlineBoardService::authenticate() {
+    embedded_.authenticate().take();
+    return Pending<bool>([r = remote_] {
+        std::lock_guard<std::mutex> lock(r->m);
+        bool ok = r->boards.signIn().ok();
+        r->signedIn = ok;
+        return ok;
+    });
+}
+
+Pending<bool> OnlineBoardService::reportScore(std::int64_t score, const std::string& board) {
+    // The device keeps every score too: the screen's fallback.
+    if (embedded_.reportScore(score, board).take()) ++version_;
+    return Pending<bool>([r = remote_, board, score] {
+        std::lock_guard<std::mutex> lock(r->m);
+        bool ok = r->boards.report(board, score).ok();
+        r->signedIn = r->boards.signedIn();
+        return ok;
+    });
+}
+
+namespace {
+
+BoardPage pageOf(const BoardView& v, const std::string& board, const std::string& me, int rows) {
+    BoardPage p;
+    p.board = board;
+    p.notice = "在线排行榜  Online boards";
+    bool ownShown = false;
+    for (const BoardRow& r : v.top) {
+        if (static_cast<int>(p.rows.size()) >= rows) break;
+        bool own = !me.empty() && r.player == me;
+        ownShown = ownShown || own;
+        p.rows.push_back({r.rank, r.player, r.name, r.score, own});
+    }
+    if (!ownShown && v.ranked)
+        for (const BoardRow& r : v.own.rows)
+            if (r.player == me) p.rows.push_back({r.rank, r.player, r.name, r.score, true});
+    return p;
+}
+
+}  // namespace
+
+Pending<BoardPage> OnlineBoardService::page(const std::string& board, int rows) {
+    BoardPage fallback = embedded_.page(board, rows).take();
+    fallback.online = false;
+    fallback.notice = OnlineBoards::offlineNotice();
+    return Pending<BoardPage>([r = remote_, board, rows, fallback] {
+        std::lock_guard<std::mutex> lock(r->m);
+        BoardView v = r->boards.view(board, rows, 0);
+        if (!v.online) return fallback;
+        return pageOf(v, board, r->boards.account().player, rows);
+    });
+}
+
+nlohmann::json OnlineBoardService::summary() {
+    nlohmann::json out = embedded_.summary();
+    std::lock_guard<std::mutex> lock(remote_->m);
+    for (const char* board : {GPGSIds::leaderboard_hight_star, GPGSIds::leaderboard_best_kiler}) {
+        BoardView v = remote_->boards.view(board, 100, 0);
+        if (!v.online) continue;  // the device's rows stand
+        nlohmann::json rows = nlohmann::json::array();
+        for (auto& r : v.top) rows.push_back({{"player", r.name}, {"score", r.score}, {"rank", r.rank}});
+        out[board] = rows;
+    }
+    return out;
+}
+
 // ---- Social
 
 BoardService& Social::boards() {
     Current& c = current();
     std::string storePath = Store::isOpen() ? Store::path() : std::string();
     if (!c.service || (!c.chosen && storePath != c.storePath)) {
-        std::string file;
-        if (!storePath.empty()) file = (std::filesystem::path(storePath).parent_path() / "boards.db").string();
-        c.service = std::make_unique<EmbeddedBoards>(file);
+        std::string file, account;
+        if (!storePath.empty()) {
+            auto folder = std::filesystem::path(storePath).parent_path();
+            file = (folder / "boards.db").string();
+            account = (folder / "boards-account.json").string();
+        }
+        std::string address = BoardClient::configuredAddress();
+        if (!address.empty() && !account.empty())
+            c.service = std::make_unique<OnlineBoardService>(address, file, account);
+        else
+            c.service = std::make_unique<EmbeddedBoards>(file);
         c.storePath = storePath;
         c.chosen = false;
     }

@@ -78,9 +78,40 @@ private:
     int version_ = 0;
 };
 
+// A board server (BoardClient's protocol) in front of the embedded boards:
+// every report goes to both, the screen shows the server's boards and falls
+// back to the device's with OnlineBoards::offlineNotice() when the server does
+// not answer. The server's calls run off the game loop, one at a time.
+class OnlineBoardService : public BoardService {
+public:
+    OnlineBoardService(const std::string& address, const std::string& embeddedFile, const std::string& accountFile,
+                       double timeoutSeconds = 3);
+    ~OnlineBoardService() override;
+
+    const char* kind() const override { return "online"; }
+    std::string probeAddress() const override { return address_; }
+    Pending<bool> authenticate() override;
+    bool authenticated() const override;
+    Pending<bool> reportScore(std::int64_t score, const std::string& board) override;
+    Pending<BoardPage> page(const std::string& board, int rows) override;
+    int version() const override { return version_; }
+    nlohmann::json summary() override;
+
+    EmbeddedBoards& embedded() { return embedded_; }
+
+private:
+    struct Remote;
+    std::string address_;
+    EmbeddedBoards embedded_;
+    std::shared_ptr<Remote> remote_;
+    int version_ = 0;
+};
+
 class Social {
 public:
-    // The run's service; made on first use beside the open store.
+    // The run's service; made on first use beside the open store: the board
+    // server when one is configured (--boards, else BOARDS_ADDRESS), else the
+    // embedded boards.
     static BoardService& boards();
     // Replaces it (tests, another service); none goes back to the embedded boards.
     static void setBoards(std::unique_ptr<BoardService> service);
