@@ -246,10 +246,10 @@ TEST_F(OfferWorld, TheEndlessReviveVideoRevivesOnSuccessOnlyAndOneRelayServesThe
         world.frames(1);
         auto* port = brunthe::port<VideoReviveRelayPort>();
         ASSERT_EQ(port, relay);
-        GameObject* second = make("VideoAdRelay");
+        Ref<GameObject> second = make("VideoAdRelay");
         second->addComponent<VideoAdRelay>();
         world.frames(1);
-        EXPECT_TRUE(second->destroyed()) << "a later scene's relay leaves the first in charge";
+        EXPECT_FALSE(second) << "a later scene's relay leaves the first in charge";
         EXPECT_EQ(brunthe::port<VideoReviveRelayPort>(), relay);
         BadLogic::lose = true;
         port->setRevivePlayer();
