@@ -45,9 +45,15 @@ TEST(BoardRuns, AWonLevelAndAnEndlessRecordShowOnTheBoardScreenAndSurviveARestar
     // the record such a run leaves in the store.
     int best = 0;
     if (hasScene("EndlessMode")) {
-        RunResult endless = runs.run("--scene EndlessMode --seconds 60 --autoplay --seed 3 --ads notready");
-        ASSERT_EQ(endless.code, 0) << endless.output;
-        best = endless.storeInt("BESTKILL");
+        // The first way of playing that ends the run with kills counted.
+        for (const char* axes : {R"({"Horizontal": -0.3})", R"({"Horizontal": 0.3})", "{}"}) {
+            RunResult endless = runs.run("--scene EndlessMode --seconds 90 --ads notready",
+                                         std::string(R"([{"t": 1.0, "axes": )") + axes + "}]");
+            ASSERT_EQ(endless.code, 0) << endless.output;
+            best = endless.storeInt("BESTKILL");
+            if (best > 0) break;
+        }
+        ASSERT_GT(best, 0) << "one of the ways of playing the endless match ends with kills";
     } else {
         brunthe::Store::open((std::filesystem::path(BRUNTHE_TEST_TMP) / "menus-boards" / "data").string());
         brunthe::Store::setInt("BESTKILL", 7);

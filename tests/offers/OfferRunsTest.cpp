@@ -5,6 +5,7 @@
 // pause panel; with no video ready none of their buttons shows.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -165,4 +166,38 @@ TEST(OfferRuns, WithNoVideoReadyNoneOfTheOfferButtonsShows) {
     ASSERT_EQ(paused.code, 0) << paused.output;
     EXPECT_EQ(paused.storeInt("BOOSTER_KILL"), 0);
     for (auto& m : shownMethods(paused)) EXPECT_EQ(m.rfind("IsShowAD.", 0), std::string::npos) << m;
+}
+
+// The endless match's revive button asks for a video and revives on Success;
+// with no video ready it does not show. (Runs when the build has the scene.)
+TEST(OfferRuns, TheEndlessReviveButtonRevivesThroughAVideoAndHidesWithoutOne) {
+    std::ifstream list("content/scenes.json");
+    std::string scenes((std::istreambuf_iterator<char>(list)), {});
+    if (scenes.find("\"EndlessMode\"") == std::string::npos) GTEST_SKIP() << "no endless scene in this build";
+    RunnerRuns runs("offers-endless");
+    for (const char* ads : {"ready", "notready"}) {
+        SCOPED_TRACE(ads);
+        double endAt = -1;
+        std::string start;
+        for (const char* axes : {R"({"Horizontal": -0.3})", R"({"Horizontal": 0.3})", "{}"}) {
+            start = std::string(R"([{"t": 1.0, "axes": )") + axes + "}";
+            RunResult probe = runs.run(std::string("--scene EndlessMode --seconds 90 --ads ") + ads, start + "]");
+            for (auto& e : probe.of("screen"))
+                if (e["name"] == "end" && e["visible"] == true && endAt < 0) endAt = e["t"].get<double>();
+            if (endAt > 0) break;
+        }
+        ASSERT_GT(endAt, 0) << "one of the ways of playing loses the endless match";
+        RunResult r = runs.run(std::string("--scene EndlessMode --seconds ") + std::to_string(endAt + 4) + " --ads " + ads,
+                               start + at(endAt + 0.5, R"("press": "GUIManager.showVideoAd")") + "]");
+        ASSERT_EQ(r.code, 0) << r.output;
+        auto revive = offers(r, "endlessRevive");
+        if (std::string(ads) == "ready") {
+            ASSERT_EQ(revive.size(), 1u);
+            EXPECT_EQ(revive[0]["revived"], true);
+            EXPECT_EQ(r.summary["BadLogic"]["lose"], false);
+        } else {
+            EXPECT_TRUE(revive.empty()) << "the button does not show";
+            EXPECT_EQ(r.summary["BadLogic"]["lose"], true);
+        }
+    }
 }
