@@ -174,9 +174,12 @@ TEST(OfferRuns, TheEndlessReviveButtonRevivesThroughAVideoAndHidesWithoutOne) {
     std::ifstream list("content/scenes.json");
     std::string scenes((std::istreambuf_iterator<char>(list)), {});
     if (scenes.find("\"EndlessMode\"") == std::string::npos) GTEST_SKIP() << "no endless scene in this build";
-    RunnerRuns runs("offers-endless");
     for (const char* ads : {"ready", "notready"}) {
         SCOPED_TRACE(ads);
+        // The first start of a data folder writes the first-run keys and plays
+        // differently from later ones: the probe and the run both come after it.
+        RunnerRuns runs(std::string("offers-endless-") + ads);
+        ASSERT_EQ(runs.run("--scene EndlessMode --frames 1").code, 0);
         double endAt = -1;
         std::string start;
         for (const char* axes : {R"({"Horizontal": -0.3})", R"({"Horizontal": 0.3})", "{}"}) {
