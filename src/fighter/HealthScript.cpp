@@ -184,7 +184,7 @@ void HealthScript::death() {
     }
     deathed = true;
     if (centerTrans) call(HealthSeams::removeCameraTarget, centerTrans.get());
-    Events::emit("death", {{"fighter", go->path()}, {"tag", go->tag}});
+    Events::emit("death", {{"fighter", go->path()}, {"side", side()}, {"tag", go->tag}});
 }
 
 Seq HealthScript::loseSequence() {
@@ -227,7 +227,8 @@ Seq HealthScript::fallApartSequence() {
         ++parts;
     }
     call(HealthSeams::setSlowing, false);
-    Events::emit("fallapart", {{"fighter", gameObject()->path()}, {"parts", parts}, {"removeAfter", t}});
+    Events::emit("fallapart",
+                 {{"fighter", gameObject()->path()}, {"side", side()}, {"parts", parts}, {"removeAfter", t}});
     co_await EndOfFrame{};
 }
 

@@ -93,6 +93,7 @@ void SwapColorOnHit::awake() {
     }
 
     isPlayer = side == kPlayerSide;
+    side_ = isPlayer ? "player" : "enemy";
     isHead = nameTag == "HEAD";
     blockdame_death = false;
     isBody = nameTag == "BODY";
@@ -402,11 +403,15 @@ void SwapColorOnHit::hurt(int d) {
 }
 
 void SwapColorOnHit::emitHit(int rule, GameObject* other, const std::string& kind) {
-    Events::emit("hit", {{"rule", rule}, {"part", gameObject()->path()}, {"other", other->path()}, {"kind", kind}});
+    Events::emit("hit", {{"rule", rule},
+                         {"side", side_},
+                         {"part", gameObject()->path()},
+                         {"other", other->path()},
+                         {"kind", kind}});
 }
 
 void SwapColorOnHit::emitDamage(int amount) {
-    nlohmann::json e = {{"fighter", ""}, {"part", gameObject()->path()}, {"amount", amount}};
+    nlohmann::json e = {{"fighter", ""}, {"side", side_}, {"part", gameObject()->path()}, {"amount", amount}};
     if (HealthScript* h = healthScript.get()) {
         e["fighter"] = h->gameObject()->path();
         e["dame"] = h->dame;
