@@ -6,13 +6,16 @@
 
 #include "BadLogic.h"
 #include "Boot.h"
+#include "EnemyMovement.h"
 #include "Engine.h"
 #include "FightObserver.h"
 #include "HealthScript.h"
 #include "Input.h"
 #include "RunConfig.h"
+#include "SandboxDirector.h"
 #include "Store.h"
 #include "Systems.h"
+#include "TestWorld.h"
 #include "Time.h"
 
 using namespace brunthe;
@@ -66,6 +69,35 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     BadLogic::resetDefaults();
     RunConfig::clear();
     Input::reset();
+}
+
+// Nobody hurt for 30 s of real time ends the Sandbox's fight as a draw; any
+// damage starts the 30 s again.
+TEST(Fight, ThirtySecondsWithoutDamageIsADraw) {
+    BadLogic::resetDefaults();
+    TestWorld w;
+    Systems systems(*w.engine, true);
+    ASSERT_TRUE(w.engine->loadSceneNow("Sandbox"));
+    for (auto* ai : w.engine->findObjectsOfType<EnemyMovement>()) ai->setEnabled(false);
+    auto* director = w.engine->findObjectsOfType<SandboxDirector>().at(0);
+    auto* player = w.engine->find("Player")->getComponent<HealthScript>();
+    EventRecorder rec;
+    w.seconds(20);
+    ASSERT_EQ(player->dame, 0) << "the idle player was hurt; the timings below assume nobody is";
+    player->changeHealth(1);
+    w.seconds(29.5);
+    EXPECT_FALSE(director->ended());
+    w.seconds(1);
+    ASSERT_TRUE(director->ended());
+    EXPECT_STREQ(director->result(), "draw");
+    ASSERT_EQ(rec.of("draw").size(), 1u);
+    EXPECT_NEAR(rec.of("draw")[0]["quiet"].get<double>(), 30.0, 1.5 / 60);
+    EXPECT_EQ(rec.of("draw")[0]["enemiesLeft"], 2);
+    ASSERT_EQ(rec.of("fightend").size(), 1u);
+    EXPECT_EQ(rec.of("fightend")[0]["result"], "draw");
+    EXPECT_EQ(player->dame, 1);
+    w.seconds(3.1);  // and the Sandbox starts again
+    EXPECT_EQ(w.engine->find("Player")->getComponent<HealthScript>()->dame, 0);
 }
 
 // The short form of `make soak`: the runner under autoplay for two minutes, no
