@@ -21,6 +21,9 @@
 
 #include "BadLogic.h"
 #include "Boot.h"
+#include "Phone.h"
+#include "SimulatedPhone.h"
+#include "ZkManager.h"
 #include "Engine.h"
 #include "FightObserver.h"
 #include "Files.h"
@@ -67,6 +70,10 @@ Run runFight(unsigned seed, double seconds, bool observe) {
     Run run;
     Engine engine;
     Systems systems(engine, true);
+    Zk::resetServicesForNewRun();
+    Zk::SimulatedPhone phone(false);
+    Phone::setTransport(&phone);
+    engine.addSystem(&phone);
     bootScene("Sandbox");
     if (!engine.loadSceneNow("Sandbox")) {
         std::fprintf(stderr, "sandbox_bench: the Sandbox scene does not load\n");
@@ -100,6 +107,7 @@ Run runFight(unsigned seed, double seconds, bool observe) {
         }
         if (watch) watch->afterFrame();
     }
+    engine.removeSystem(&phone);
     run.simulated = Time::unscaledTime();
     if (watch) run.report = watch->report;
     watch.reset();

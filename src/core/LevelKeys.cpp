@@ -27,8 +27,7 @@ bool recordStars(const std::string& modeKey, int level, int stars) {
 
 void unlockModeBought(const std::string& modeKey) {
     Store::setInt(modeUnlockedKey(modeKey), 1);
-    // A bought mode opens at level 1, but a level already won keeps its stars.
-    openLevel(modeKey, 1);
+    Store::setInt(levelKey(modeKey, 1), kLevelOpen);
 }
 
 void unlockModeReached(const std::string& modeKey) {

@@ -17,7 +17,8 @@ bool isModeUnlocked(const std::string& modeKey);
 bool openLevel(const std::string& modeKey, int level);
 // Writes n (1..3) when the stored value is 4 or smaller than n. True when written.
 bool recordStars(const std::string& modeKey, int level, int stars);
-// Bought from the mode list: unlocked = 1 and level 1 = 4.
+// Bought from the mode list: unlocked = 1 and level 1 = 4, whatever level 1 held
+// (a mode is only for sale while locked).
 void unlockModeBought(const std::string& modeKey);
 // Reached by finishing the previous mode: level 1 opened if still 0, unlocked = 1.
 void unlockModeReached(const std::string& modeKey);

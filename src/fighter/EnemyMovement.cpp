@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 #include "Events.h"
+#include "FighterPorts.h"
 #include "HealthScript.h"
 #include "MovementScript.h"
 #include "Physics.h"
@@ -12,14 +13,6 @@
 namespace brunthe {
 
 BRUNTHE_REGISTER_COMPONENT(EnemyMovement);
-
-// The locomotion's same-side push asks the AI to turn away through this entry.
-[[maybe_unused]] static const bool brunthe_enemy_switch_seam = [] {
-    MovementSeams::switchDirection = [](EnemyMovement* e) {
-        if (e) e->switchDirection();
-    };
-    return true;
-}();
 
 void EnemyMovement::fields(FieldVisitor& f) {
     f("movement", movement);
@@ -36,7 +29,7 @@ void EnemyMovement::init() {
         GameObject* player = engine.findWithTag("Player");
         targetMovement = player ? player->getComponent<HealthScript>() : nullptr;
         rigi2d = go->getComponent<Rigidbody2D>();
-        modeBoxer = MovementSeams::modeBoxer && MovementSeams::modeBoxer();
+        modeBoxer = modeBoxerNow();
         player = engine.findWithTag("Player");
         if (player) transPlayer = modeBoxer ? player : player->find("FollowPoint");
     }

@@ -7,6 +7,7 @@
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
+#include "FighterPorts.h"
 #include "Log.h"
 #include "MovementScript.h"
 #include "Physics.h"
@@ -24,33 +25,11 @@ namespace {
 
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-template <class F, class... A>
-void call(const F& f, A&&... a) {
-    if (f) f(std::forward<A>(a)...);
-}
 
 }  // namespace
 
 Color32 Color32::from(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
 Color Color32::toColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
-
-void HealthSeams::clear() {
-    playClipDead = {};
-    slowOnHit = {};
-    slowOnDeath = {};
-    setSlowing = {};
-    removeCameraTarget = {};
-    reviveCameraStyle = {};
-    deathEffect = {};
-    removeEnemy = {};
-    endlessGetEnemy = {};
-    twoPlayerSolo = {};
-    setTextSoloMode = {};
-    setTextOnLose = {};
-    showPauseButton = {};
-    showGuiPlay = {};
-    onLose = {};
-}
 
 void HealthScript::fields(FieldVisitor& f) {
     f("bloodStrip", bloodStrip);
@@ -158,9 +137,11 @@ void HealthScript::resetDame() {
 void HealthScript::death() {
     if (deathed) return;
     Log::info("死了");
-    call(HealthSeams::playClipDead);
-    call(HealthSeams::slowOnHit);
-    call(HealthSeams::slowOnDeath);
+    if (auto* s = port<FightSoundsPort>()) s->playClipDead();
+    if (auto* s = port<SlowMotionPort>()) {
+        s->slowOnHit();
+        s->slowOnDeath();
+    }
     if (movement) movement->setEnabled(false);
 
     GameObject* go = gameObject();
@@ -177,35 +158,39 @@ void HealthScript::death() {
             startSequence(replacementSequence());
             engine.destroy(go, 2.0f);
         } else {
-            call(HealthSeams::removeEnemy, go->position());
+            if (auto* r = port<RosterPort>()) r->removeEnemy(go->position());
             engine.destroy(go, 4.0f);
         }
         startSequence(fallApartSequence());
     }
     deathed = true;
-    if (centerTrans) call(HealthSeams::removeCameraTarget, centerTrans.get());
+    if (auto* c = port<FightCameraPort>(); c && centerTrans) c->removeTarget(centerTrans.get());
+    signal(FighterDied{go, isPlayer});
     Events::emit("death", {{"fighter", go->path()}, {"side", side()}, {"tag", go->tag}});
 }
 
 Seq HealthScript::loseSequence() {
-    if (HealthSeams::twoPlayerSolo && HealthSeams::twoPlayerSolo())
-        call(HealthSeams::setTextSoloMode, std::string("1"));
-    else
-        call(HealthSeams::setTextOnLose);
-    call(HealthSeams::showPauseButton, false);
+    auto* match = port<MatchControllerPort>();
+    if (auto* hud = port<MatchHudPort>()) {
+        if (match && match->twoPlayerSolo())
+            hud->setTextSoloMode("1");
+        else
+            hud->setTextOnLose();
+        hud->showPauseButton(false);
+    }
     co_await WaitRealtime{1.0f};
-    call(HealthSeams::onLose);
+    if (auto* m = port<MatchControllerPort>()) m->onLose();
 }
 
 Seq HealthScript::replacementSequence() {
     co_await WaitRealtime{1.0f};
-    call(HealthSeams::endlessGetEnemy);
+    if (auto* r = port<RosterPort>()) r->endlessGetEnemy();
 }
 
 Seq HealthScript::fallApartSequence() {
     if (autoCheckOut) autoCheckOut->_findParentHead();
     co_await EndOfFrame{};
-    if (centerTrans) call(HealthSeams::deathEffect, centerTrans->position());
+    if (auto* fx = port<HitEffectsPort>(); fx && centerTrans) fx->deathEffect(centerTrans->position());
     co_await EndOfFrame{};
     co_await EndOfFrame{};
     for (auto& j : fixedJoint2D)
@@ -226,9 +211,8 @@ Seq HealthScript::fallApartSequence() {
         if (!isPlayer) part->Destroythisgo(t);
         ++parts;
     }
-    call(HealthSeams::setSlowing, false);
-    Events::emit("fallapart",
-                 {{"fighter", gameObject()->path()}, {"side", side()}, {"parts", parts}, {"removeAfter", t}});
+    if (auto* s = port<SlowMotionPort>()) s->setSlowing(false);
+    Events::emit("fallapart", {{"fighter", gameObject()->path()}, {"side", side()}, {"parts", parts}, {"removeAfter", t}});
     co_await EndOfFrame{};
 }
 
@@ -238,8 +222,8 @@ void HealthScript::RevivePlayer() { startSequence(reviveSequence()); }
 
 Seq HealthScript::reviveSequence() {
     co_await WaitRealtime{0.5f};
-    call(HealthSeams::reviveCameraStyle);
-    call(HealthSeams::setSlowing, true);
+    if (auto* c = port<FightCameraPort>()) c->reviveStyle();
+    if (auto* s = port<SlowMotionPort>()) s->setSlowing(true);
     inRevive = true;
     posHead = {0, 0};
     gameObject()->setPosition(posHead);
@@ -266,7 +250,7 @@ Seq HealthScript::reviveSequence() {
         }
     }
     co_await WaitRealtime{0.25f};
-    call(HealthSeams::setSlowing, true);
+    if (auto* s = port<SlowMotionPort>()) s->setSlowing(true);
     co_await WaitRealtime{6.0f};
     if (layer >= 0) Physics2D::ignoreLayerCollision(layer, layer, false);
     deathed = false;
@@ -278,7 +262,7 @@ Seq HealthScript::reviveSequence() {
         if (auto* body = part->gameObject()->getComponent<Rigidbody2D>()) body->setInertia(valueInertia[i]);
     }
     inRevive = false;
-    call(HealthSeams::showGuiPlay, true);
+    if (auto* hud = port<MatchHudPort>()) hud->showGuiPlay(true);
     if (movement) {
         movement->revivePlayer();
         movement->setEnabled(true);

@@ -30,30 +30,6 @@ struct Color32 {
     Color toColor() const;
 };
 
-// The camera, slow motion, sound, effects, roster, spawner, HUD and match
-// controller live in folders built after this one. Each fills its entries when
-// its Instance registers (capturing a Ref to itself, so a manager of an unloaded
-// scene does nothing); an empty entry does nothing, as a missing Instance does.
-struct HealthSeams {
-    static inline std::function<void()> playClipDead;               // SoundManager.playClip_Dead
-    static inline std::function<void()> slowOnHit;                  // SlowMotionScript._SlowOnHit
-    static inline std::function<void()> slowOnDeath;                // SlowMotionScript._slowOnDeath
-    static inline std::function<void(bool)> setSlowing;             // SlowMotionScript.slowing
-    static inline std::function<void(GameObject*)> removeCameraTarget;  // CameraScript._RemoveTarger
-    static inline std::function<void()> reviveCameraStyle;          // styleA on (and blockStyleA off) when clear
-    static inline std::function<void(Vec2)> deathEffect;            // HitCircleBMan.play
-    static inline std::function<void(Vec2)> removeEnemy;            // EnemiesManager.removeEnemy_
-    static inline std::function<void()> endlessGetEnemy;            // EndlessModeManager._GetEnemy at the followed player
-    static inline std::function<bool()> twoPlayerSolo;              // GUIManager.TwoPlayerSolo
-    static inline std::function<void(const std::string&)> setTextSoloMode;  // GUIScreenSpace.setTextSoloMode
-    static inline std::function<void()> setTextOnLose;              // GUIScreenSpace.setTextOnLose
-    static inline std::function<void(bool)> showPauseButton;        // GUIScreenSpace.btnPause
-    static inline std::function<void(bool)> showGuiPlay;            // GUIScreenSpace.GUIPlay
-    static inline std::function<void()> onLose;                     // GUIManager.OnLose
-    // Back to empty (tests).
-    static void clear();
-};
-
 class HealthScript : public Component {
     BRUNTHE_COMPONENT(HealthScript)
 public:

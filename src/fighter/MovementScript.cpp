@@ -6,10 +6,12 @@
 #include "BadLogic.h"
 #include "Engine.h"
 #include "EnemyMovement.h"
+#include "FighterPorts.h"
 #include "FighterSummary.h"
 #include "Log.h"
 #include "Physics.h"
 #include "Registry.h"
+#include "SceneNames.h"
 #include "Sprites.h"
 #include "Sta.h"
 #include "Time.h"
@@ -19,8 +21,6 @@ namespace brunthe {
 BRUNTHE_REGISTER_COMPONENT(MovementScript);
 
 namespace {
-
-bool isTwoPlayerScene(const std::string& scene) { return scene == "2 Player" || scene == "2PlayerBoxer"; }
 
 std::uint64_t physicsSteps() {
     auto* ps = PhysicsSystem::current();
@@ -84,7 +84,7 @@ void MovementScript::registerMarkerSprites() {
 }
 
 const char* MovementScript::markerSprite(const std::string& tag, const std::string& sceneName) {
-    bool two = isTwoPlayerScene(sceneName);
+    bool two = scenes::isTwoPlayer(sceneName);
     if (tag == "Player") return two ? "jtzs_wj2" : "jtzs_wo";
     if (tag == "Enemy") return two ? "jtzs_wj1" : "jtzs_di";
     return "";
@@ -111,7 +111,7 @@ void MovementScript::start() {
     checkGravity();
     inranger = false;
     speedRo = 1.0f;
-    if (MovementSeams::modeBoxer && MovementSeams::modeBoxer()) power += 200.0f;
+    if (modeBoxerNow()) power += 200.0f;
     speedVelocity = BadLogic::speedVelocity == 0.0f ? 0.1f : BadLogic::speedVelocity;
 }
 
@@ -124,7 +124,7 @@ void MovementScript::createMarker() {
         Log::info("现在激活场景的名字：" + scene);
         return;
     }
-    if (isTwoPlayerScene(scene)) Log::info("双人模式");
+    if (scenes::isTwoPlayer(scene)) Log::info("双人模式");
     registerMarkerSprites();
     GameObject* marker = engine.createObject("arrow");
     auto* sr = marker->addComponent<SpriteRenderer>();
@@ -186,8 +186,9 @@ void MovementScript::turn(float degrees) {
     hasPendingRotation_ = true;
     rb->moveRotation(pendingRotation_);
     // The rotation move keeps the body's angular velocity; left alone, the
-    // joints' reaction to each turn would spin the main body against it. While
-    // steering is free the turn alone decides the main body's rotation.
+    // joints' reaction to each turn would spin the main body against it and the
+    // stick's angle would no longer be its turning rate (90° a second pointing
+    // up). While steering is free the turn alone decides the main body's rotation.
     rb->setAngularVelocity(0);
 }
 
@@ -234,7 +235,7 @@ void MovementScript::add_force_FixAI(Vec2 direction) {
             // A failed push must not keep the AI from turning away.
         }
     }
-    if (enemyMovemet && MovementSeams::switchDirection) MovementSeams::switchDirection(enemyMovemet.get());
+    if (enemyMovemet) enemyMovemet->switchDirection();
 }
 
 void MovementScript::SetGravity(float value) {

@@ -19,14 +19,6 @@ namespace brunthe {
 class Rigidbody2D;
 class EnemyMovement;
 
-// The match controller lives in a folder built after this one; it fills the
-// entry when it registers. Empty: not a boxing match.
-struct MovementSeams {
-    static inline std::function<bool()> modeBoxer;  // GUIManager.modeBoxer
-    // EnemyMovement.switchDirection, filled by the enemy AI's own source file.
-    static inline std::function<void(EnemyMovement*)> switchDirection;
-};
-
 class MovementScript : public Component {
     BRUNTHE_COMPONENT(MovementScript)
 public:

@@ -4,6 +4,7 @@
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
+#include "FighterPorts.h"
 #include "FixLegContact.h"
 #include "HealthScript.h"
 #include "Log.h"
@@ -17,22 +18,15 @@
 
 namespace brunthe {
 
-void HitSeams::clear() {
-    hitCircle = {};
-    hitSmoke = {};
-    skillText = {};
-    playClipDame = {};
-}
-
 namespace {
 
 const char* const kPlayerSide = "Player";
 
 void playCircle(Vec2 p) {
-    if (HitSeams::hitCircle) HitSeams::hitCircle(p);
+    if (auto* fx = port<HitEffectsPort>()) fx->hitCircle(p);
 }
 void playSmoke(Vec2 p) {
-    if (HitSeams::hitSmoke) HitSeams::hitSmoke(p);
+    if (auto* fx = port<HitEffectsPort>()) fx->hitSmoke(p);
 }
 
 std::string kindOf(GameObject* o) {
@@ -109,7 +103,7 @@ void SwapColorOnHit::awake() {
         autoAttack = setup->autoAttack;
         ratioAttack = setup->ratioAttack;
     }
-    bolbox = MovementSeams::modeBoxer && MovementSeams::modeBoxer();
+    bolbox = modeBoxerNow();
 
     // Joint tuning by part name: these names are the contract with the templates.
     const std::string& n = go->name;
@@ -237,7 +231,7 @@ void SwapColorOnHit::start() {
         colorHitA = setup->coloHitA;
     }
     paint(colorNormal, orderLayerNormal);
-    modeBoxer = MovementSeams::modeBoxer && MovementSeams::modeBoxer();
+    modeBoxer = modeBoxerNow();
     callStart = true;
 }
 
@@ -423,17 +417,19 @@ void SwapColorOnHit::emitDamage(int amount) {
 // ---------------------------------------------------------------- damage
 
 void SwapColorOnHit::changeHealth(int value) {
-    if (HealthSeams::slowOnHit) HealthSeams::slowOnHit();
+    if (auto* s = port<SlowMotionPort>()) s->slowOnHit();
     int amount = (!isPlayer && BadLogic::boosterStengh) ? value * 2 : value;
     if (healthScript) healthScript->changeHealth(amount);
     emitDamage(amount);
-    if (HitSeams::playClipDame) HitSeams::playClipDame();
+    signal(BlowLanded{gameObject(), isPlayer, amount});
+    if (auto* s = port<FightSoundsPort>()) s->playClipDame();
     if (isPlayer && isVibration) Vibration::vibrate();
 }
 
 void SwapColorOnHit::changeHealthNotSlow(int value) {
     if (healthScript) healthScript->changeHealth(value);
     emitDamage(value);
+    signal(BlowLanded{gameObject(), isPlayer, value});
 }
 
 void SwapColorOnHit::delayShield() {
@@ -476,7 +472,7 @@ void SwapColorOnHit::waitEndFrame(Vec2 pos, std::string nameHit, std::string use
 Seq SwapColorOnHit::textSeq(Vec2 pos, std::string text) {
     co_await EndOfFrame{};
     Events::emit("text", {{"text", text}, {"position", {pos.x, pos.y}}});
-    if (HitSeams::skillText) HitSeams::skillText(pos, text);
+    if (auto* fx = port<HitEffectsPort>()) fx->skillText(pos, text);
 }
 
 // ---------------------------------------------------------------- pushes

@@ -3,7 +3,6 @@
 // that hurts the other side), its set-up, the collision rules that turn a
 // contact into damage and pushes, the guard windows, the part's own
 // knock-backs, the hit flash and the lunges of attacking parts.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "Object.h"
 #include "Ref.h"
 #include "Seq.h"
+#include "WeaponContact.h"
 
 namespace brunthe {
 
@@ -20,38 +20,6 @@ class SetupScript;
 class Rigidbody2D;
 class FixedJoint2D;
 class SpriteRenderer;
-
-// The effect pools and sounds live in folders built after this one. Each fills
-// its entry when its Instance registers (capturing a Ref to itself); an empty
-// entry does nothing, as a missing Instance does. Slow motion is reached
-// through HealthSeams (slowOnHit, setSlowing), the match controller's boxing
-// flag through MovementSeams::modeBoxer.
-struct HitSeams {
-    static inline std::function<void(Vec2)> hitCircle;  // HitCircleManager.playHit
-    static inline std::function<void(Vec2)> hitSmoke;   // HitSmokeManager.playEffect
-    static inline std::function<void(Vec2, const std::string&)> skillText;  // SkillTextManager.playEffect
-    static inline std::function<void()> playClipDame;   // SoundManager.playClipDame
-    // Back to empty (tests).
-    static void clear();
-};
-
-// A hand weapon as the hit rules see it. The weapon component of the weapons
-// folder (StickWeaponScript) derives from this.
-class StickWeaponSeam : public Component {
-public:
-    bool used = false;       // held by a hand
-    bool ofPlayer = false;   // the holder is on the player's side
-    bool blockdame = false;  // it has just hit and is ignored
-    virtual void addFoce_(Vec2 /*direction*/) {}
-    virtual void resetBlockDame() {}
-};
-
-// The weapon holder of a hand or leg (PickUpWeapon of the weapons folder).
-class PickUpWeaponSeam : public Component {
-public:
-    bool picked = false;  // holds a weapon
-    virtual void _freeWeapon() {}
-};
 
 class SwapColorOnHit : public Component {
     BRUNTHE_COMPONENT(SwapColorOnHit)

@@ -1,5 +1,6 @@
 // The drawing side of a body part: its sprites' colours and the hit flash.
 #include "Events.h"
+#include "FighterPorts.h"
 #include "HealthScript.h"
 #include "Sprites.h"
 #include "SwapColorOnHit.h"
@@ -35,7 +36,7 @@ void SwapColorOnHit::changeColorOnHit() {
 
 // A second hit during a flash runs beside the first; the last to end leaves the normal colour.
 Seq SwapColorOnHit::flashSeq() {
-    if (HealthSeams::setSlowing) HealthSeams::setSlowing(true);
+    if (auto* s = port<SlowMotionPort>()) s->setSlowing(true);
     co_await WaitRealtime{timedelay / 1.5f};
     paintColor(colorHitA);
     co_await WaitRealtime{timedelay};

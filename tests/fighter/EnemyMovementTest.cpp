@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "BadLogic.h"
-#include "FightFixture.h"
+#include "FighterBuilder.h"
+#include "RecordingPorts.h"
 #include "TestWorld.h"
 #include "Time.h"
 
@@ -15,16 +16,6 @@ namespace {
 
 class EnemyAi : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BadLogic::resetDefaults();
-        HealthSeams::clear();
-        MovementSeams::modeBoxer = {};
-    }
-    void TearDown() override {
-        MovementSeams::modeBoxer = {};
-        HealthSeams::clear();
-        BadLogic::resetDefaults();
-    }
     // The player at `playerAt`, the enemy at the origin with the given range.
     void place(Vec2 playerAt, float range = 2.0f) {
         player = buildFighter(*w.engine, "Player", playerAt, 10, false, false);
@@ -38,6 +29,7 @@ protected:
     }
 
     TestWorld w;
+    RecordingPorts seams{*w.engine};
     TestFighter player, enemy;
 };
 
@@ -69,7 +61,7 @@ TEST_F(EnemyAi, DistanceEqualToTheRangeCountsAsInRange) {
 }
 
 TEST_F(EnemyAi, BoxingFirstFrameStartsASwitchAndGivesNoCommand) {
-    MovementSeams::modeBoxer = [] { return true; };
+    seams.boxer = true;
     place({3, 4});
     w.frames(1);
     EXPECT_TRUE(enemy.ai->modeBoxer);

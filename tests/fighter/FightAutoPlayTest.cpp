@@ -4,7 +4,7 @@
 
 #include "AutoPlay.h"
 #include "BadLogic.h"
-#include "FightFixture.h"
+#include "FighterBuilder.h"
 #include "Input.h"
 #include "RunConfig.h"
 #include "TestWorld.h"
@@ -27,7 +27,6 @@ class AutoPlayDriver : public ::testing::Test {
 protected:
     void SetUp() override {
         BadLogic::resetDefaults();
-        HealthSeams::clear();
         AutoPlay::forgetToggle();
         RunConfig::set("autoplay");
         player = buildFighter(*w.engine, "Player", {0, 0}, 10, false, false);
@@ -41,7 +40,6 @@ protected:
         RunConfig::clear();
         AutoPlay::forgetToggle();
         Input::reset();
-        HealthSeams::clear();
     }
     Vec2 stick() const { return {Input::getAxis("Horizontal"), Input::getAxis("Vertical")}; }
     // The stick points at `to` up to the driver's wandering offset.

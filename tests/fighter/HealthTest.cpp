@@ -5,7 +5,8 @@
 
 #include "BadLogic.h"
 #include "Content.h"
-#include "FightFixture.h"
+#include "FighterBuilder.h"
+#include "RecordingPorts.h"
 #include "TestWorld.h"
 #include "Time.h"
 
@@ -14,37 +15,10 @@ using namespace brunthe::test;
 
 namespace {
 
-// Counts what the fighter asks of the managers built later.
-struct SeamLog {
-    int onLose = 0, textOnLose = 0, removeEnemy = 0, deathSound = 0;
-    std::vector<GameObject*> cameraDropped;
-    double onLoseAt = -1;
-    SeamLog() {
-        HealthSeams::clear();
-        HealthSeams::onLose = [this] {
-            ++onLose;
-            onLoseAt = Time::unscaledTime();
-        };
-        HealthSeams::setTextOnLose = [this] { ++textOnLose; };
-        HealthSeams::removeEnemy = [this](Vec2) { ++removeEnemy; };
-        HealthSeams::playClipDead = [this] { ++deathSound; };
-        HealthSeams::removeCameraTarget = [this](GameObject* g) { cameraDropped.push_back(g); };
-    }
-    ~SeamLog() { HealthSeams::clear(); }
-};
-
 class Health : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-    }
-    void TearDown() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-    }
     TestWorld w;
-    SeamLog seams;
+    RecordingPorts seams{*w.engine};
 };
 
 TEST_F(Health, TenBlowsOfOneKillAtTheTenthAndLaterBlowsOnlyCount) {
@@ -67,10 +41,10 @@ TEST_F(Health, TenBlowsOfOneKillAtTheTenthAndLaterBlowsOnlyCount) {
     EXPECT_EQ(e.health->dame, 11);
     EXPECT_EQ(e.health->perHealthLeft(), -10);
     EXPECT_EQ(rec.of("death").size(), 1u);
-    EXPECT_EQ(seams.removeEnemy, 1);
-    EXPECT_EQ(seams.deathSound, 1);
-    ASSERT_EQ(seams.cameraDropped.size(), 1u);
-    EXPECT_EQ(seams.cameraDropped[0], e.center);
+    EXPECT_EQ(seams.count("removeEnemy"), 1);
+    EXPECT_EQ(seams.count("playClipDead"), 1);
+    ASSERT_EQ(seams.count("removeTarget"), 1);
+    EXPECT_EQ(seams.of("removeTarget")[0].target, e.center);
     EXPECT_EQ(rec.of("death")[0]["tag"], "Enemy");
 }
 
@@ -132,12 +106,12 @@ TEST_F(Health, PlayerDeathRunsTheLoseSequenceOnRealTime) {
     double diedAt = Time::unscaledTime();
     p.health->changeHealth(3);
     EXPECT_TRUE(BadLogic::lose);
-    EXPECT_EQ(seams.textOnLose, 1);
+    EXPECT_EQ(seams.count("setTextOnLose"), 1);
     w.seconds(0.9);
-    EXPECT_EQ(seams.onLose, 0);
+    EXPECT_EQ(seams.count("onLose"), 0);
     w.seconds(0.2);
-    EXPECT_EQ(seams.onLose, 1);
-    EXPECT_NEAR(seams.onLoseAt - diedAt, 1.0, 1.5 / 60);
+    ASSERT_EQ(seams.count("onLose"), 1);
+    EXPECT_NEAR(seams.of("onLose")[0].realTime - diedAt, 1.0, 1.5 / 60);
     // The player's ragdoll stays joined.
     for (GameObject* part : p.parts) EXPECT_EQ(part->parent(), p.root);
     for (auto& j : p.health->fixedJoint2D) EXPECT_TRUE(j->enabled());
@@ -145,25 +119,17 @@ TEST_F(Health, PlayerDeathRunsTheLoseSequenceOnRealTime) {
 }
 
 TEST_F(Health, LoseTextIsTheSoloOneInTwoPlayerSoloMatchesAndThePauseButtonGoes) {
-    std::vector<std::string> soloTexts;
-    std::vector<bool> pauseShown;
-    bool solo = false;
-    HealthSeams::twoPlayerSolo = [&solo] { return solo; };
-    HealthSeams::setTextSoloMode = [&](const std::string& t) { soloTexts.push_back(t); };
-    HealthSeams::showPauseButton = [&](bool on) { pauseShown.push_back(on); };
-    for (bool soloCase : {false, true}) {
-        solo = soloCase;
+    for (bool solo : {false, true}) {
+        seams.solo = solo;
         SCOPED_TRACE(solo ? "two-player solo" : "single player");
         BadLogic::lose = false;
-        seams.textOnLose = 0;
-        soloTexts.clear();
-        pauseShown.clear();
+        seams.calls.clear();
         TestFighter p = buildFighter(*w.engine, "Player", {0, -2}, 1, false, false);
         w.frames(1);
         p.health->changeHealth(1);
-        EXPECT_EQ(seams.textOnLose, solo ? 0 : 1);
-        EXPECT_EQ(soloTexts, solo ? std::vector<std::string>{"1"} : std::vector<std::string>{});
-        EXPECT_EQ(pauseShown, std::vector<bool>{false});
+        EXPECT_EQ(seams.count("setTextOnLose"), solo ? 0 : 1);
+        EXPECT_EQ(seams.texts("setTextSoloMode"), solo ? std::vector<std::string>{"1"} : std::vector<std::string>{});
+        EXPECT_EQ(seams.flags("showPauseButton"), std::vector<bool>{false});
         w.engine->destroy(p.root);
         w.frames(1);
     }
@@ -177,11 +143,11 @@ TEST_F(Health, PlayerDeathAfterAWinStartsNoLoseSequenceButGoesLimp) {
     w.seconds(2);
     EXPECT_TRUE(p.health->deathed);
     EXPECT_FALSE(BadLogic::lose);
-    EXPECT_EQ(seams.textOnLose, 0);
-    EXPECT_EQ(seams.onLose, 0);
+    EXPECT_EQ(seams.count("setTextOnLose"), 0);
+    EXPECT_EQ(seams.count("onLose"), 0);
     EXPECT_FALSE(p.movement->enabled());
-    ASSERT_EQ(seams.cameraDropped.size(), 1u);
-    EXPECT_EQ(seams.cameraDropped[0], p.center);
+    ASSERT_EQ(seams.count("removeTarget"), 1);
+    EXPECT_EQ(seams.of("removeTarget")[0].target, p.center);
 }
 
 TEST_F(Health, DeadEnemyFallsApartAndItsPartsGoAfterFourSecondsOfGameTime) {
@@ -189,20 +155,17 @@ TEST_F(Health, DeadEnemyFallsApartAndItsPartsGoAfterFourSecondsOfGameTime) {
     w.frames(1);
     std::vector<Ref<GameObject>> parts(e.parts.begin(), e.parts.end());
     Ref<GameObject> root(e.root);
-    std::vector<Vec2> effects;
-    std::vector<bool> slowing;
-    HealthSeams::deathEffect = [&](Vec2 at) { effects.push_back(at); };
-    HealthSeams::setSlowing = [&](bool on) { slowing.push_back(on); };
     e.head->setLocalPosition({1.0f, 0.9f});  // the head has swung off its rest place
     Time::timeScale = 0.5f;  // removal counts game time
     e.health->changeHealth(1);
     // The centre point goes onto the head first, so the death effect shows at the head.
     EXPECT_EQ(e.center->parent(), e.head);
     w.frames(6);  // one step of the fall-apart per frame
+    auto effects = seams.of("deathEffect");
     ASSERT_EQ(effects.size(), 1u);
-    EXPECT_NEAR(effects[0].x, 4.0f, 1e-4f);
-    EXPECT_NEAR(effects[0].y, -1.1f, 1e-4f);
-    EXPECT_EQ(slowing, std::vector<bool>{false});  // the death slow motion ends with the fall-apart
+    EXPECT_NEAR(effects[0].at.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(effects[0].at.y, -1.1f, 1e-4f);
+    EXPECT_EQ(seams.flags("setSlowing"), std::vector<bool>{false});  // the death slow motion ends with the fall-apart
     for (auto& j : e.health->fixedJoint2D) EXPECT_FALSE(j->enabled());
     for (auto& j : e.health->hingeJoint2D) EXPECT_FALSE(j->enabled());
     for (auto& p : parts) {
@@ -223,18 +186,16 @@ TEST_F(Health, DeadEnemyFallsApartAndItsPartsGoAfterFourSecondsOfGameTime) {
 }
 
 TEST_F(Health, EndlessEnemyIsReplacedAndGoesSooner) {
-    int replaced = 0;
-    HealthSeams::endlessGetEnemy = [&] { ++replaced; };
     TestFighter e = buildFighter(*w.engine, "Enemy", {3, -2}, 1);
     e.health->endlessMode = true;
     w.frames(1);
     Ref<GameObject> root(e.root), part(e.parts[0]);
     e.health->changeHealth(1);
-    EXPECT_EQ(seams.removeEnemy, 0);
+    EXPECT_EQ(seams.count("removeEnemy"), 0);
     w.seconds(0.9);
-    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(seams.count("endlessGetEnemy"), 0);
     w.seconds(0.2);
-    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(seams.count("endlessGetEnemy"), 1);
     w.seconds(1.0);
     EXPECT_FALSE(root);
     EXPECT_TRUE(part);
@@ -258,11 +219,7 @@ TEST_F(Health, RevivalPinsThePlayerAtTheCentreWithFullHealth) {
         s->blockdame = s->death = s->blockdame_death = true;
     }
 
-    int cameraStyle = 0;
-    std::vector<bool> slowing, guiPlay;
-    HealthSeams::reviveCameraStyle = [&] { ++cameraStyle; };
-    HealthSeams::setSlowing = [&](bool on) { slowing.push_back(on); };
-    HealthSeams::showGuiPlay = [&](bool on) { guiPlay.push_back(on); };
+    seams.calls.clear();
 
     EventRecorder rec;
     double t0 = Time::unscaledTime();
@@ -302,9 +259,9 @@ TEST_F(Health, RevivalPinsThePlayerAtTheCentreWithFullHealth) {
         EXPECT_TRUE(s->enabled());
     }
     EXPECT_EQ(rec.of("revive").size(), 1u);
-    EXPECT_EQ(cameraStyle, 1);
-    EXPECT_EQ(slowing, (std::vector<bool>{true, true}));  // raised when pinned and again after 0.25 s
-    EXPECT_EQ(guiPlay, std::vector<bool>{true});
+    EXPECT_EQ(seams.count("reviveStyle"), 1);
+    EXPECT_EQ(seams.flags("setSlowing"), (std::vector<bool>{true, true}));  // raised when pinned and again after 0.25 s
+    EXPECT_EQ(seams.flags("showGuiPlay"), std::vector<bool>{true});
     // And it can die again.
     p.health->changeHealth(5);
     EXPECT_TRUE(p.health->deathed);

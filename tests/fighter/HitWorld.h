@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BadLogic.h"
+#include "FighterBuilder.h"
 #include "Engine.h"
 #include "HealthScript.h"
 #include "MovementScript.h"
@@ -18,6 +19,7 @@
 #include "Sprites.h"
 #include "SwapColorOnHit.h"
 #include "Systems.h"
+#include "RecordingPorts.h"
 #include "TestWorld.h"
 #include "Time.h"
 #include "TypeAttack.h"
@@ -37,65 +39,26 @@ public:
     void resetBlockDame() override { ++resets; }
 };
 
-struct HitFighter {
-    GameObject* root = nullptr;
-    MovementScript* movement = nullptr;
-    HealthScript* health = nullptr;
-    SetupScript* setup = nullptr;
-    Rigidbody2D* body = nullptr;
-};
-
-// Counts the calls the rules make into the slow motion, sounds and effects.
-struct SeamCounts {
-    int slow = 0, circles = 0, smokes = 0, sounds = 0, texts = 0;
-    SeamCounts() {
-        HealthSeams::clear();
-        HitSeams::clear();
-        HealthSeams::slowOnHit = [this] { ++slow; };
-        HitSeams::hitCircle = [this](Vec2) { ++circles; };
-        HitSeams::hitSmoke = [this](Vec2) { ++smokes; };
-        HitSeams::playClipDame = [this] { ++sounds; };
-        HitSeams::skillText = [this](Vec2, const std::string&) { ++texts; };
-    }
-    ~SeamCounts() {
-        HealthSeams::clear();
-        HitSeams::clear();
-    }
-};
+using HitFighter = TestFighter;
 
 class HitWorld : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-        Physics2D::setGravity({0, 0});
-        Time::timeScale = 1;
-    }
-    void TearDown() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-        Time::timeScale = 1;
-    }
+    void SetUp() override { Physics2D::setGravity({0, 0}); }
 
     // A fighter root (main body, no collider) far from its parts' area.
     HitFighter fighter(const std::string& name, const std::string& side, Vec2 at, int health = 10) {
-        HitFighter f;
-        f.root = new GameObject(name);
-        f.root->tag = side == "Player" ? "Player" : "Enemy";
-        f.root->setPosition(at);
-        f.setup = f.root->addComponent<SetupScript>();
-        f.setup->nameLayer_body = side;
-        f.setup->fix_nameOfLayer = side == "Player" ? "Player1" : "Enemy";
+        FighterSpec spec;
+        spec.name = name;
+        spec.side = side;
+        spec.at = at;
+        spec.health = health;
+        spec.parts = spec.centre = spec.overlays = spec.adopt = false;
+        HitFighter f = buildFighter(*w.engine, spec);
         f.setup->colorNormal = kNormal;
         f.setup->colorHit = kHit;
         f.setup->coloHitA = kHitA;
         f.setup->timedelay = 0.3f;
-        f.body = f.root->addComponent<Rigidbody2D>();
-        f.movement = f.root->addComponent<MovementScript>();
-        f.movement->rigi2d = f.body;
         f.movement->power = 100;
-        f.health = f.root->addComponent<HealthScript>();
-        f.health->health = health;
         return f;
     }
 
@@ -171,7 +134,7 @@ protected:
 
     TestWorld w;
     Systems systems{*w.engine, true};
-    SeamCounts seams;
+    RecordingPorts seams{*w.engine};
 };
 
 }  // namespace brunthe::test

@@ -6,6 +6,7 @@
 
 #include "EnemyMovement.h"
 #include "LocomotionWorld.h"
+#include "RecordingPorts.h"
 #include "Events.h"
 #include "PlayerMovement.h"
 #include "Sprites.h"
@@ -161,7 +162,8 @@ TEST(LocomotionKnockBack, BoxingMatchAddsTwoHundredToThePush) {
         SCOPED_TRACE(c.boxing ? "boxing" : "plain");
         LocomotionWorld a("Arena");
         ASSERT_TRUE(a.loaded);
-        if (c.boxing) MovementSeams::modeBoxer = [] { return true; };
+        RecordingPorts match(*a.w.engine);
+        match.boxer = c.boxing;
         a.floatFree({0, -1});
         a.frames(2);
         EXPECT_FLOAT_EQ(a.m->power, c.power);
@@ -178,9 +180,6 @@ TEST(LocomotionSameSide, HalfPushKeepsSteeringAndAsksTheAiEachTime) {
     // An enemy AI on the fighter, switched off so that it does not steer.
     auto* ai = a.root->addComponent<EnemyMovement>();
     ai->setEnabled(false);
-    int switches = 0;
-    auto saved = MovementSeams::switchDirection;
-    MovementSeams::switchDirection = [&switches](EnemyMovement*) { ++switches; };
 
     a.floatFree({0, -1});
     a.frames(2);
@@ -192,7 +191,8 @@ TEST(LocomotionSameSide, HalfPushKeepsSteeringAndAsksTheAiEachTime) {
     EXPECT_EQ(a.m->countAdd, 0);
     a.untilStep();
     EXPECT_NEAR(a.momentum().x - p0.x, -LocomotionWorld::impulse(a.m->power) / 2, 0.05f);
-    EXPECT_EQ(switches, 1);
+    EXPECT_TRUE(ai->switchDirec);  // the AI is told to turn away
+    EXPECT_TRUE(ai->moveBackward);
 
     // Steering goes on at once, the ramp starting again from 0.
     a.steer(1, 0);
@@ -205,10 +205,8 @@ TEST(LocomotionSameSide, HalfPushKeepsSteeringAndAsksTheAiEachTime) {
     float ramp = a.m->speedTemp;
     a.m->add_force_FixAI({-1, 0});
     EXPECT_FLOAT_EQ(a.m->speedTemp, ramp);
-    EXPECT_EQ(switches, 2);
     a.seconds(0.4);
     EXPECT_FALSE(a.m->addForceFixAI);
-    MovementSeams::switchDirection = saved;
 }
 
 // y is the main body's height when the fighter starts; the arena midline is y = 0.

@@ -32,7 +32,6 @@ public:
     }
     ~LocomotionWorld() {
         Input::clearSource("test");
-        MovementSeams::modeBoxer = nullptr;
         BadLogic::resetDefaults();
         Sta::resetDefaults();
         Time::timeScale = 1.0f;

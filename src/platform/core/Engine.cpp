@@ -7,6 +7,7 @@
 #include "Events.h"
 #include "Input.h"
 #include "Log.h"
+#include "Messages.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -60,6 +61,7 @@ Engine::~Engine() {
     for (auto& e : seqs_)
         if (e.handle) e.handle.destroy();
     seqs_.clear();
+    EngineMessages::clear();  // no message outlives the run it was meant for
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -135,6 +137,7 @@ void Engine::frame(double realDt) {
     // 1. input
     Input::beginFrame();
     for (auto* s : systems_) s->beginFrame();
+    EngineMessages::deliver();
 
     // 2. starts
     runStarts();
@@ -228,6 +231,24 @@ void Engine::awakeTree(GameObject* obj) {
     }
 }
 
+// Providers of the active part of a tree register their ports before anything
+// in it wakes.
+void Engine::providePortsOf(GameObject* obj) {
+    if (!obj->activeInHierarchy()) return;
+    std::vector<GameObject*> stack{obj};
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->components_)
+            if (!c->portsProvided_) {
+                c->portsProvided_ = true;
+                c->providePorts(ports_);
+            }
+        for (auto* ch : o->children_)
+            if (ch->activeSelf_) stack.push_back(ch);
+    }
+}
+
 void Engine::adopt(GameObject* root, bool asRoot) {
     if (asRoot && !root->parent_) addRoot(root);
     std::vector<GameObject*> stack{root};
@@ -237,18 +258,24 @@ void Engine::adopt(GameObject* root, bool asRoot) {
         o->sceneId_ = root->parent_ ? root->parent_->sceneId_ : sceneId_;
         for (auto* ch : o->children_) stack.push_back(ch);
     }
+    providePortsOf(root);
     awakeTree(root);
 }
 
 void Engine::onActivated(GameObject* obj) {
     if (!obj->activeInHierarchy()) return;
+    providePortsOf(obj);
+    activateTree(obj);
+}
+
+void Engine::activateTree(GameObject* obj) {
     walksDirty_ = true;
     ++activationEpoch_;
     for (size_t i = 0; i < obj->components_.size(); ++i)
         if (!bringUp(obj->components_[i].get())) return;
     auto children = obj->children_;
     for (auto* ch : children)
-        if (ch->activeSelf_ && ch->parent_ == obj) onActivated(ch);
+        if (ch->activeSelf_ && ch->parent_ == obj) activateTree(ch);
 }
 
 void Engine::onDeactivated(GameObject* obj) {
@@ -271,6 +298,10 @@ void Engine::onDeactivated(GameObject* obj) {
 // enabled, onEnable() and a queued start(). False when the calls removed it.
 bool Engine::bringUp(Component* c) {
     Ref<Component> rc(c);
+    if (!c->portsProvided_) {
+        c->portsProvided_ = true;
+        c->providePorts(ports_);
+    }
     if (!c->awoken_) {
         c->awoken_ = true;
         c->awake();
@@ -588,6 +619,9 @@ bool Engine::loadSceneNow(const std::string& name) {
     sceneId_ += 1;
     for (auto* s : systems_) s->sceneLoading(name, doc);
     Events::emit("scene", {{"name", name}});
+    // Every provider of the new scene before any of its components wakes,
+    // whatever the order of the file.
+    for (auto* r : built) providePortsOf(r);
     for (auto* r : built) adopt(r, true);
     auto callbacks = sceneLoaded;
     for (auto& cb : callbacks) cb(name);

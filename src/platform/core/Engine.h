@@ -5,7 +5,9 @@
 // The frame, in this order (frame(realDt)):
 //   0. The clocks advance: frame count, real time, game time (see Time.h).
 //   1. Input is sampled: Input::beginFrame() ends the last frame's edges, then
-//      the systems' beginFrame() read devices and scripted input.
+//      the systems' beginFrame() read devices and scripted input. Then engine
+//      messages from outside the loop (the phone side's replies, Messages.h)
+//      are delivered in arrival order.
 //   2. Components that have not started yet get start().
 //   3. Fixed steps while the accumulated game time allows one: fixedUpdate() on
 //      every enabled component, one physics step of Time::fixedDeltaTime, then the
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "Object.h"
+#include "Ports.h"
 #include "Seq.h"
 
 namespace brunthe {
@@ -112,6 +115,9 @@ public:
     // Fires after a scene's objects exist (before their start()).
     std::vector<std::function<void(const std::string&)>> sceneLoaded;
 
+    // ---- ports and signals (see Ports.h). A fresh engine has none.
+    Ports& ports() { return ports_; }
+
     // ---- sequences (Component::startSequence goes through here)
     SeqId startSequence(Component* owner, Seq seq);
     void stopSequence(SeqId id);
@@ -143,6 +149,8 @@ private:
         bool running = false;
     };
     void awakeTree(GameObject* obj);
+    void providePortsOf(GameObject* obj);
+    void activateTree(GameObject* obj);
     bool bringUp(Component* c);
     void bringDown(Component* c);
     void queueStart(Component* c);
@@ -179,6 +187,17 @@ private:
     std::vector<std::string> buildList_;
     bool buildListLoaded_ = false;
     size_t objectCount_ = 0;
+    Ports ports_;
 };
+
+// The running engine's provider of a port, or none.
+template <class P> P* port() {
+    Engine* e = Engine::get();
+    return e ? e->ports().get<P>() : nullptr;
+}
+// Tells the running engine's listeners of a signal.
+template <class Ev> void signal(const Ev& ev) {
+    if (Engine* e = Engine::get()) e->ports().emit(ev);
+}
 
 } // namespace brunthe

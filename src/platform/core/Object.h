@@ -2,6 +2,9 @@
 // Scene objects and components.
 //
 // Lifecycle of a component (the hooks the engine calls, see Engine.h for the frame):
+//   providePorts() once, on the first activation of its object, before awake()
+//                  of any component of the same scene load or adopted tree
+//                  (see Ports.h); its ports go when it is destroyed
 //   awake()        when created: the first call, on the first activation of its object;
 //                  for a loaded scene every awake() runs before any start()
 //   onEnable()     when enabled (right after awake(), and on every later enable)
@@ -27,6 +30,7 @@
 namespace brunthe {
 
 class Engine;
+class Ports;
 class GameObject;
 class Collider2D;
 class Rigidbody2D;
@@ -56,6 +60,9 @@ public:
     virtual const char* typeName() const = 0;
     virtual void fields(FieldVisitor&) {}
 
+    // A provider of ports registers them here (see Ports.h); runs once, before
+    // awake() of any component loaded or adopted with it.
+    virtual void providePorts(Ports&) {}
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
@@ -111,6 +118,7 @@ private:
     LifeToken life_ = std::make_shared<char>();
     bool enabled_ = true;
     bool awoken_ = false;
+    bool portsProvided_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool enabledCalled_ = false;  // onEnable delivered, onDisable owed

@@ -9,6 +9,12 @@ namespace brunthe {
 
 float Time::timeScale = 1.0f;
 float Time::fixedDeltaTime = 0.02f;
+
+void Time::setTimeScale(float scale) {
+    if (!(scale >= 0)) scale = 0;  // also NaN
+    timeScale = scale;
+    if (scale > 0) fixedDeltaTime = baseFixedDeltaTime * scale;
+}
 float Time::maximumDeltaTime = 0.1f;
 float Time::deltaTime_ = 0, Time::unscaledDeltaTime_ = 0;
 double Time::time_ = 0, Time::unscaledTime_ = 0, Time::fixedAccumulator_ = 0;

@@ -11,6 +11,12 @@ public:
     static float timeScale;       // the global time scale
     static float fixedDeltaTime;  // length of one physics step in game seconds
     static float maximumDeltaTime;  // clamp of one frame's real time
+    static constexpr float baseFixedDeltaTime = 0.02f;  // the physics step at time scale 1
+
+    // The one way game code sets the time scale: the physics step follows it
+    // (scale × 0.02 s), so slow motion stays smooth and a restored scale never
+    // runs with a slow-motion step.
+    static void setTimeScale(float scale);
 
     static float deltaTime() { return deltaTime_; }                  // game seconds of this frame
     static float unscaledDeltaTime() { return unscaledDeltaTime_; }  // real seconds of this frame
