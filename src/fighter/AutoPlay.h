@@ -4,15 +4,22 @@
 // joystick publishes (source "autoplay"), and touches nothing else.
 //
 // Far from the nearest living enemy it closes in, wandering a little so that
-// fights differ from seed to seed. Close to it, every few hundredths of a
-// second it tries a fan of stick positions on a rough model of the ragdoll (the
-// stick's angle spins the body, its length pushes it) and takes the one whose
+// fights differ from seed to seed, and round the enemy's fists and feet when
+// they lie on the way. Close to it, every few hundredths of a second it tries a
+// fan of stick positions on a rough model of the ragdoll (the stick's angle
+// spins the body, its length pushes it, gravity pulls) and takes the one whose
 // predicted pose brings a fist or foot closest to the enemy's head or trunk
 // while keeping its own head and trunk off the enemy's fists and feet. All the
-// time it keeps every part off the spikes. A fight in which nobody is hurt for
-// `stallTime` is stuck (two ragdolls locked foot to foot): it breaks away for
-// a moment and comes in again from another side. On with the run flag
-// --autoplay; F2 toggles it in the window.
+// time it keeps every part off the spikes.
+//
+// A fight makes no progress when nobody is hurt for `stallTime`, or when the
+// fighter has been knocked back nearly all the time for `lockTime` without a
+// blow on the enemy (limbs caught in the enemy's, clashing). It then breaks
+// away towards the middle of the arena for `breakTime` of steering (knocked
+// back, the stick does nothing, so that time does not count) and comes in
+// again. Each change of what it does is an "autoplay" event.
+//
+// On with the run flag --autoplay; F2 toggles it in the window.
 #include <vector>
 
 #include "Math.h"
@@ -45,7 +52,7 @@ public:
     float flank = 2.5f;
     float stallTime = 4.0f;     // real seconds with nobody hurt: the fight is stuck
     float lockTime = 2.0f;      // real seconds knocked back with no blow landed: the fighters are locked
-    float breakTime = 1.2f;     // real seconds of breaking away from a stuck fight
+    float breakTime = 1.2f;     // real seconds of steering away from a stuck fight
     float pressAfter = 40.0f;   // real seconds into a fight: from then on the head goes for the enemy's head
 
     void fields(FieldVisitor& f) override;

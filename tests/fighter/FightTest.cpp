@@ -74,6 +74,57 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     Input::reset();
 }
 
+struct Duel {
+    std::string result;  // of the first fight; empty: still going after two minutes
+    double seconds = 0;  // its length
+    int spikeHits = 0;   // the player's parts on the spikes
+};
+
+// The first fight of the Duel scene (the Sandbox with one enemy), booted as the runner boots it.
+Duel firstDuel(int seed, bool autoplay) {
+    resetProcessState();
+    Random::seed(seed);
+    if (autoplay) RunConfig::set("autoplay");
+    std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "fight_duel";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    Store::open(data.string());
+    Duel d;
+    {
+        Engine engine;
+        Systems systems(engine, true);
+        bootScene("Duel");
+        EXPECT_TRUE(engine.loadSceneNow("Duel"));
+        EventRecorder rec;
+        auto* director = engine.findObjectsOfType<SandboxDirector>().at(0);
+        while (!director->ended() && Time::unscaledTime() < 120) engine.frame(1.0 / 60.0);
+        d.result = director->result();
+        d.seconds = Time::unscaledTime();
+        for (auto& e : rec.of("hit")) d.spikeHits += e["rule"] == 1 && e["side"] == "player";
+    }
+    Store::close();
+    resetProcessState();
+    return d;
+}
+
+// The autoplay driver is a player: in a 1-vs-1 fight against the default enemy
+// it wins most first fights, and its parts touch the spikes less than an idle
+// fighter's, which lies where it was put, next to them.
+TEST(Fight, AutoplayWinsMostDuelsAndKeepsOffTheSpikes) {
+    int won = 0, spikeHits = 0;
+    double seconds = 0;
+    for (int seed = 1; seed <= 5; ++seed) {
+        Duel d = firstDuel(seed, true);
+        won += d.result == "win";
+        spikeHits += d.spikeHits;
+        seconds += d.seconds;
+    }
+    EXPECT_GE(won, 4) << "first fights won of 5";
+    Duel idle = firstDuel(1, false);
+    EXPECT_LT(spikeHits / seconds, 0.5 * idle.spikeHits / idle.seconds)
+        << spikeHits << " in " << seconds << " s against idle " << idle.spikeHits << " in " << idle.seconds << " s";
+}
+
 // Nobody hurt for 30 s of real time ends the Sandbox's fight as a draw; any
 // damage starts the 30 s again.
 TEST(Fight, ThirtySecondsWithoutDamageIsADraw) {
