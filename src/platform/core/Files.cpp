@@ -1,6 +1,10 @@
 #include "Files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +104,22 @@ bool Files::makeFolders(const std::string& path) {
     return true;
 }
 
+bool Files::usableFolder(const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (path.empty()) return why = "no folder given", false;
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec)) return why = "it is not a folder", false;
+    fs::create_directories(path, ec);
+    if (ec) return why = "cannot create it (" + ec.message() + ")", false;
+    if (!fs::is_directory(path, ec)) return why = "it is not a folder", false;
+    // Only a real write shows it (permissions, a read-only mount, root's rights).
+    std::string probe = join(path, ".write-check-" + std::to_string(::getpid()));
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return why = std::string("cannot write in it (") + std::strerror(errno) + ")", false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 std::optional<std::string> Files::readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -109,7 +129,9 @@ std::optional<std::string> Files::readText(const std::string& path) {
     return ss.str();
 }
 
-bool Files::writeText(const std::string& path, const std::string& text) {
+namespace {
+
+bool writeThroughTemporary(const std::string& path, const std::string& text, bool ownerOnly) {
     fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
@@ -119,6 +141,16 @@ bool Files::writeText(const std::string& path, const std::string& text) {
         if (!out) {
             Log::error("cannot write " + path);
             return false;
+        }
+        if (ownerOnly) {
+            // Before the first byte goes in, so the text is never readable by others.
+            fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+            if (ec) {
+                Log::error("cannot make " + path + " private: " + ec.message());
+                out.close();
+                fs::remove(tmp, ec);
+                return false;
+            }
         }
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
@@ -136,6 +168,16 @@ bool Files::writeText(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool Files::writeText(const std::string& path, const std::string& text) {
+    return writeThroughTemporary(path, text, false);
+}
+
+bool Files::writePrivateText(const std::string& path, const std::string& text) {
+    return writeThroughTemporary(path, text, true);
 }
 
 std::string Files::join(const std::string& a, const std::string& b) {
