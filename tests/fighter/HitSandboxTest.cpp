@@ -102,6 +102,7 @@ TEST(HitSandbox, EventsNameTheSideAlsoAfterThePartsAreLetGo) {
     Systems systems(*w.engine, true);
     ASSERT_TRUE(w.engine->loadSceneNow("Sandbox"));
     for (auto* ai : w.engine->findObjectsOfType<EnemyMovement>()) ai->setEnabled(false);
+    w.seconds(3.5);  // past the frozen opening: parts fall again
     EventRecorder rec;
     w.frames(2);
     auto* enemy = w.engine->find("Enemy")->getComponent<HealthScript>();
