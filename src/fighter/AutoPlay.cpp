@@ -26,7 +26,7 @@ constexpr const char* kSource = "autoplay";
 bool chosen = false;
 bool chosenOn = false;
 
-constexpr float kStep = 1.0f / 60.0f;  // the model's step
+constexpr float kFrame = 1.0f / 60.0f;  // real seconds of a frame, for counting the frames looked ahead
 constexpr float kReach = 1.1f;         // an enemy fist or foot this close to a guarded part is a threat
 constexpr float kClash = 0.3f;         // weight of a fist or foot meeting the enemy's: a clash hurts nobody and pushes
 constexpr float kHeadBonus = 0.3f;     // a blow on the head is worth a little more reach
@@ -357,8 +357,11 @@ Vec2 AutoPlay::aim() {
         bool head;
     };
     std::vector<Point> hits, threats;
-    const int steps = std::max(1, static_cast<int>(lookAhead / kStep + 0.5f));
-    const float horizon = steps * kStep;
+    // The locomotion pushes once a frame; the bodies move by the frame's game
+    // time, only a small part of it in the slow motion of a blow.
+    const int steps = std::max(1, static_cast<int>(lookAhead / kFrame + 0.5f));
+    const float step = Time::deltaTime();
+    const float horizon = steps * step;
     // The enemy's parts move on as they go.
     for (auto& ref : enemy_.target) {
         SwapColorOnHit* s = ref.get();
@@ -416,11 +419,11 @@ Vec2 AutoPlay::aim() {
                 if (std::fabs(v.x) < m->moveSpeed) v.x += stick.x * ramp;
                 if (std::fabs(v.y) < m->moveSpeed) v.y += stick.y * ramp;
             }
-            v += grav * kStep;
-            v = v * (1.0f / (1.0f + kStep * body->linearDrag()));
-            shift += v * kStep;
+            v += grav * step;
+            v = v * (1.0f / (1.0f + step * body->linearDrag()));
+            shift += v * step;
         }
-        float turn = spin * horizon;
+        float turn = spin * horizon * m->speedRo;
         float best = std::numeric_limits<float>::max(), danger = 0, spikes = 0;
         for (const Own& o : own) {
             Vec2 at = pivot + shift + rotateDeg(o.r, turn);
