@@ -1,0 +1,215 @@
+// The WeaponLab on the clock: a fight with every kind of weapon lying about,
+// under autoplay, headless, with the time of every frame set against the time
+// spent inside Box2D's world step in the same run.
+//
+//   weaponlab_bench [--seconds S] [--seed N]      the benchmark (default 60 s, seed 1)
+//   weaponlab_bench --quality SEEDS SECONDS       what the weapons did over seeds 1..SEEDS
+//
+// Prints "weaponlab x real time: R" (simulated seconds per wall second) and
+// "weaponlab frame/raw physics: Q".
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BadLogic.h"
+#include "Boot.h"
+#include "Engine.h"
+#include "Events.h"
+#include "Files.h"
+#include "Firearms.h"
+#include "Input.h"
+#include "Log.h"
+#include "Physics.h"
+#include "PhysicsWorld.h"
+#include "RunConfig.h"
+#include "StickWeaponScript.h"
+#include "Store.h"
+#include "Systems.h"
+#include "Time.h"
+
+using namespace brunthe;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Inner faces of the WeaponLab's outer walls, floor and ceiling. A weapon
+// pressed into a face goes a little way in; one beyond kEscape has left.
+constexpr float kArenaX = 13.0f, kArenaY = 8.0f, kEscape = 1.0f;
+
+struct Quality {
+    int pickups = 0;
+    std::map<std::string, int> drops;        // by cause
+    std::map<std::string, int> weaponHits;   // damage events by weapon kind
+    int shots = 0, shotsWithoutBullet = 0;
+    int escaped = 0;                         // weapon or flying bullet outside the arena (frames)
+    float deepest = 0;                       // furthest any of them went past an inner face
+    std::string firstEscape;
+    bool nonFinite = false;
+};
+
+struct Run {
+    double simulated = 0, wall = 0, physicsWall = 0;
+    Quality q;
+};
+
+bool isWeaponKind(const std::string& k) {
+    static const char* const kinds[] = {"STICK", "BATON", "DAGGER", "NUNCHAKU", "AXE", "刀砍", "PISTOL", "MAC10", "BULLET"};
+    for (auto* w : kinds)
+        if (k == w) return true;
+    return false;
+}
+
+// How far past the arena's inner faces a point is (0 inside).
+float beyond(Vec2 p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 1e9f;
+    return std::max({0.0f, std::fabs(p.x) - kArenaX, std::fabs(p.y) - kArenaY});
+}
+
+Run runLab(unsigned seed, double seconds, bool observe) {
+    Time::reset();
+    Input::reset();
+    Random::seed(seed);
+    BadLogic::resetDefaults();
+    RunConfig::set("autoplay");
+    RunConfig::headless = true;
+    char folder[] = "/tmp/weaponlab_bench_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "weaponlab_bench: no temporary folder\n");
+        std::exit(1);
+    }
+    Files::setDataFolder(folder);
+    Store::open(folder);
+    Run run;
+    Quality& q = run.q;
+    {
+        Engine engine;
+        Systems systems(engine, true);
+        bootScene("WeaponLab");
+        if (!engine.loadSceneNow("WeaponLab")) {
+            std::fprintf(stderr, "weaponlab_bench: the WeaponLab scene does not load\n");
+            std::exit(1);
+        }
+        if (observe)
+            Events::setListener([&q](const nlohmann::json& e) {
+                const std::string ev = e.value("ev", "");
+                if (ev == "pickup") ++q.pickups;
+                if (ev == "drop") ++q.drops[e.value("cause", "")];
+                if (ev == "shot") {
+                    ++q.shots;
+                    if (!e.value("bullet", false)) ++q.shotsWithoutBullet;
+                }
+                if (ev == "damage") {
+                    std::string k = e.value("kind", "");
+                    if (isWeaponKind(k)) ++q.weaponHits[k];
+                }
+            });
+        PhysicsSystem* physics = PhysicsSystem::current();
+        const double dt = 1.0 / 60.0;
+        const long frames = static_cast<long>(seconds / dt + 0.5);
+        for (long f = 0; f < frames; ++f) {
+            std::uint64_t steps = physics->stepCount();
+            auto t0 = Clock::now();
+            engine.frame(dt);
+            auto t1 = Clock::now();
+            run.wall += std::chrono::duration<double>(t1 - t0).count();
+            if (std::uint64_t taken = physics->stepCount() - steps)
+                run.physicsWall += taken * physics->world().world.GetProfile().step / 1000.0;
+            if (!observe) continue;
+            auto check = [&q](GameObject* o) {
+                Vec2 p = o->position();
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) q.nonFinite = true;
+                float b = beyond(p);
+                q.deepest = std::max(q.deepest, b);
+                if (b > kEscape) {
+                    if (!q.escaped)
+                        q.firstEscape = o->name + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") t=" +
+                                        std::to_string(Time::unscaledTime());
+                    ++q.escaped;
+                }
+            };
+            for (auto* w : engine.findObjectsOfType<StickWeaponScript>()) check(w->gameObject());
+            for (auto* b : engine.findObjectsOfType<BulletPistol>())
+                if (b->shooted) check(b->gameObject());
+            for (auto* rb : engine.findObjectsOfType<Rigidbody2D>()) {
+                Vec2 p = rb->position(), v = rb->velocity();
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(v.x) || !std::isfinite(v.y))
+                    q.nonFinite = true;
+            }
+        }
+        run.simulated = Time::unscaledTime();
+        Events::setListener({});
+    }
+    Store::close();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return run;
+}
+
+int quality(int seeds, double seconds) {
+    int withPickup = 0, knocked = 0, escaped = 0, nan = 0;
+    float deepest = 0;
+    std::map<std::string, int> hits;
+    std::printf("seed  pickups  drops joint/death/release  shots (empty)  weapon hits\n");
+    for (int s = 1; s <= seeds; ++s) {
+        Quality q = runLab(static_cast<unsigned>(s), seconds, true).q;
+        withPickup += q.pickups > 0;
+        knocked += q.drops["joint"];
+        escaped += q.escaped > 0;
+        nan += q.nonFinite;
+        deepest = std::max(deepest, q.deepest);
+        std::string h;
+        for (auto& [k, n] : q.weaponHits) {
+            h += k + " " + std::to_string(n) + "  ";
+            hits[k] += n;
+        }
+        std::printf("%4d  %7d  %5d/%d/%d  %11d (%d)  %s%s%s\n", s, q.pickups, q.drops["joint"], q.drops["death"],
+                    q.drops["release"], q.shots, q.shotsWithoutBullet, h.c_str(), q.nonFinite ? "  NaN!" : "",
+                    q.escaped ? ("  out: " + q.firstEscape).c_str() : "");
+    }
+    std::printf("seeds with a weapon taken up: %d of %d\n", withPickup, seeds);
+    std::printf("weapons knocked out of a hand (joint broken): %d\n", knocked);
+    std::string h;
+    for (auto& [k, n] : hits) h += k + " " + std::to_string(n) + "  ";
+    std::printf("weapon hits in damage events: %s\n", h.c_str());
+    std::printf("seeds with a weapon or bullet outside the arena: %d (deepest into a wall or floor: %.2f); seeds with NaN: %d\n",
+                escaped, deepest, nan);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::setSink({});
+    if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
+    double seconds = 60;
+    unsigned seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (a == "--seed" && i + 1 < argc)
+            seed = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (a == "--quality" && i + 2 < argc)
+            return quality(std::atoi(argv[i + 1]), std::atof(argv[i + 2]));
+        else {
+            std::fprintf(stderr, "usage: weaponlab_bench [--seconds S] [--seed N] | --quality SEEDS SECONDS\n");
+            return 2;
+        }
+    }
+    const int repeats = 5;
+    std::vector<Run> runs;
+    for (int i = 0; i < repeats; ++i) runs.push_back(runLab(seed, seconds, false));
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+    const Run& r = runs[repeats / 2];
+    std::printf("weaponlab fight: %.0f s simulated in %.3f s wall (median of %d), %.3f s inside the physics world step\n",
+                r.simulated, r.wall, repeats, r.physicsWall);
+    std::printf("weaponlab x real time: %.0f\n", r.simulated / r.wall);
+    std::printf("weaponlab frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
+    return 0;
+}
