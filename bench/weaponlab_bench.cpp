@@ -49,12 +49,14 @@ struct Quality {
     int shots = 0, shotsWithoutBullet = 0;
     int escaped = 0;                         // weapon or flying bullet outside the arena (frames)
     float deepest = 0;                       // furthest any of them went past an inner face
+    float strongestPull = 0;                 // largest reaction force of a weld seen after a frame
     std::string firstEscape;
     bool nonFinite = false;
 };
 
 struct Run {
     double simulated = 0, wall = 0, physicsWall = 0;
+    double solve = 0, solveTOI = 0;  // parts of the physics step
     Quality q;
 };
 
@@ -118,8 +120,12 @@ Run runLab(unsigned seed, double seconds, bool observe) {
             engine.frame(dt);
             auto t1 = Clock::now();
             run.wall += std::chrono::duration<double>(t1 - t0).count();
-            if (std::uint64_t taken = physics->stepCount() - steps)
-                run.physicsWall += taken * physics->world().world.GetProfile().step / 1000.0;
+            if (std::uint64_t taken = physics->stepCount() - steps) {
+                const b2Profile& p = physics->world().world.GetProfile();
+                run.physicsWall += taken * p.step / 1000.0;
+                run.solve += taken * p.solve / 1000.0;
+                run.solveTOI += taken * p.solveTOI / 1000.0;
+            }
             if (!observe) continue;
             auto check = [&q](GameObject* o) {
                 Vec2 p = o->position();
@@ -133,7 +139,11 @@ Run runLab(unsigned seed, double seconds, bool observe) {
                     ++q.escaped;
                 }
             };
-            for (auto* w : engine.findObjectsOfType<StickWeaponScript>()) check(w->gameObject());
+            for (auto* w : engine.findObjectsOfType<StickWeaponScript>()) {
+                check(w->gameObject());
+                if (w->used && w->fixedJoint2D)
+                    q.strongestPull = std::max(q.strongestPull, w->fixedJoint2D->reactionForce().length());
+            }
             for (auto* b : engine.findObjectsOfType<BulletPistol>())
                 if (b->shooted) check(b->gameObject());
             for (auto* rb : engine.findObjectsOfType<Rigidbody2D>()) {
@@ -155,7 +165,7 @@ int quality(int seeds, double seconds) {
     int withPickup = 0, knocked = 0, escaped = 0, nan = 0;
     float deepest = 0;
     std::map<std::string, int> hits;
-    std::printf("seed  pickups  drops joint/death/release  shots (empty)  weapon hits\n");
+    std::printf("seed  pickups  drops joint/death/release  shots (empty)  max pull  weapon hits\n");
     for (int s = 1; s <= seeds; ++s) {
         Quality q = runLab(static_cast<unsigned>(s), seconds, true).q;
         withPickup += q.pickups > 0;
@@ -168,8 +178,8 @@ int quality(int seeds, double seconds) {
             h += k + " " + std::to_string(n) + "  ";
             hits[k] += n;
         }
-        std::printf("%4d  %7d  %5d/%d/%d  %11d (%d)  %s%s%s\n", s, q.pickups, q.drops["joint"], q.drops["death"],
-                    q.drops["release"], q.shots, q.shotsWithoutBullet, h.c_str(), q.nonFinite ? "  NaN!" : "",
+        std::printf("%4d  %7d  %5d/%d/%d  %11d (%d)  %5.0f  %s%s%s\n", s, q.pickups, q.drops["joint"], q.drops["death"],
+                    q.drops["release"], q.shots, q.shotsWithoutBullet, q.strongestPull, h.c_str(), q.nonFinite ? "  NaN!" : "",
                     q.escaped ? ("  out: " + q.firstEscape).c_str() : "");
     }
     std::printf("seeds with a weapon taken up: %d of %d\n", withPickup, seeds);
@@ -209,6 +219,7 @@ int main(int argc, char** argv) {
     const Run& r = runs[repeats / 2];
     std::printf("weaponlab fight: %.0f s simulated in %.3f s wall (median of %d), %.3f s inside the physics world step\n",
                 r.simulated, r.wall, repeats, r.physicsWall);
+    std::printf("world step: solve %.3f s, continuous %.3f s\n", r.solve, r.solveTOI);
     std::printf("weaponlab x real time: %.0f\n", r.simulated / r.wall);
     std::printf("weaponlab frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
     return 0;

@@ -166,16 +166,12 @@ std::vector<float> sawClip() {
 }  // namespace
 
 void registerAll() {
-    static bool clipsDone = false;
     // Asking for a missing sprite logs it, so look the list up instead; the
-    // list is empty again after Sprites::clear() (tests).
+    // lists are empty again after they are cleared (tests).
     auto names = Sprites::names();
     if (std::find(names.begin(), names.end(), "wpn_bullet") == names.end()) addSprites();
-    if (!clipsDone) {
-        clipsDone = true;
-        if (!AudioClips::has("shot")) AudioClips::addPcm("shot", shotClip());
-        if (!AudioClips::has("saw")) AudioClips::addPcm("saw", sawClip());
-    }
+    if (!AudioClips::has("shot")) AudioClips::addPcm("shot", shotClip());
+    if (!AudioClips::has("saw")) AudioClips::addPcm("saw", sawClip());
 }
 
 }  // namespace brunthe::WeaponAssets

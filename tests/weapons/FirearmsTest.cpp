@@ -91,15 +91,24 @@ TEST_F(Firearms, AGunOnTheGroundNeverFiresAndAHeldOneFiresAlongItsBarrel) {
     touch(p.left, gun);
     // Fires about 0.9 s after each interval ends; the bullet starts at the
     // muzzle and flies towards the point ahead of it, wherever the gun points.
-    w.seconds(pistol->timeShoot + 1.0);
+    int frames = 0;
+    while (events.of("shot").empty() && frames++ < 240) w.frames(1);
+    EXPECT_GT(frames / 60.0, pistol->timeShoot + 0.8);
+    EXPECT_LT(frames / 60.0, pistol->timeShoot + 1.0);
     auto shots = events.of("shot");
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0]["bullet"], true);
     BulletPistol* b = m->bulletPistol[0].get();
     ASSERT_TRUE(b->shooted);
+    EXPECT_LT(Vec2::distance(b->gameObject()->position(), pistol->posStart->position()), 0.05f);
     Vec2 aim = pistol->posEnd->position() - pistol->posStart->position();
     float want = std::atan2(aim.y, aim.x) * kRad2Deg;
-    EXPECT_NEAR(std::remainder(b->gameObject()->rotation() - want, 360.0f), 0.0f, 15.0f);
+    EXPECT_NEAR(std::remainder(b->gameObject()->rotation() - want, 360.0f), 0.0f, 0.5f);
+    // It keeps that heading, whatever the gun does next.
+    w.frames(3);
+    Vec2 v = b->getComponent<Rigidbody2D>()->velocity();
+    EXPECT_NEAR(std::remainder(std::atan2(v.y, v.x) * kRad2Deg - want, 360.0f), 0.0f, 0.5f);
+    EXPECT_NEAR(v.length(), b->moveSpeed, 0.01f);
 
     // Dropped, the gun stops counting and keeps the time it had.
     gun->resetStick();
