@@ -2,11 +2,14 @@
 // under autoplay, headless, with the time of every frame set against the time
 // spent inside Box2D's world step in the same run.
 //
-//   weaponlab_bench [--seconds S] [--seed N]      the benchmark (default 60 s, seed 1)
-//   weaponlab_bench --quality SEEDS SECONDS       what the weapons did over seeds 1..SEEDS
+//   weaponlab_bench [--seconds S] [--seed N] [benchmark flags]   the benchmark (a 60 s fight, seed 1)
+//   weaponlab_bench --quality SEEDS SECONDS                      what the weapons did over seeds 1..SEEDS
 //
-// Prints "weaponlab x real time: R" (simulated seconds per wall second) and
-// "weaponlab frame/raw physics: Q".
+// Every standard --benchmark_* flag works. Closing lines: "weaponlab x real
+// time: R" (simulated seconds per wall second) and "weaponlab frame/raw
+// physics: Q", measured as the Sandbox bench measures its fight.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,13 +28,16 @@
 #include "Firearms.h"
 #include "Input.h"
 #include "Log.h"
+#include "Phone.h"
 #include "Physics.h"
 #include "PhysicsWorld.h"
 #include "RunConfig.h"
+#include "SimulatedPhone.h"
 #include "StickWeaponScript.h"
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
+#include "ZkManager.h"
 
 using namespace brunthe;
 using Clock = std::chrono::steady_clock;
@@ -90,8 +96,13 @@ Run runLab(unsigned seed, double seconds, bool observe) {
     Run run;
     Quality& q = run.q;
     {
+        // The boot of the scene as the headless runner does it, phone side included.
         Engine engine;
         Systems systems(engine, true);
+        Zk::resetServicesForNewRun();
+        Zk::SimulatedPhone phone(false);
+        Phone::setTransport(&phone);
+        engine.addSystem(&phone);
         bootScene("WeaponLab");
         if (!engine.loadSceneNow("WeaponLab")) {
             std::fprintf(stderr, "weaponlab_bench: the WeaponLab scene does not load\n");
@@ -154,6 +165,7 @@ Run runLab(unsigned seed, double seconds, bool observe) {
         }
         run.simulated = Time::unscaledTime();
         Events::setListener({});
+        engine.removeSystem(&phone);
     }
     Store::close();
     std::error_code ec;
@@ -192,33 +204,70 @@ int quality(int seeds, double seconds) {
     return 0;
 }
 
+std::vector<Run> gRuns;
+double gSeconds = 60;
+unsigned gSeed = 1;
+
+void BM_WeaponLab(benchmark::State& state) {
+    double simulated = 0, wall = 0, physicsWall = 0;
+    for (auto _ : state) {
+        Run r = runLab(gSeed, gSeconds, false);
+        state.SetIterationTime(r.wall);
+        simulated += r.simulated;
+        wall += r.wall;
+        physicsWall += r.physicsWall;
+        gRuns.push_back(r);
+    }
+    state.counters["x_real_time"] = simulated / std::max(wall, 1e-9);
+    state.counters["frame/physics"] = wall / std::max(physicsWall, 1e-9);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Log::setSink({});
+    // Line by line, so the closing figures stay last when stdout and stderr share a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
-    double seconds = 60;
-    unsigned seed = 1;
+    // Our own flags first; everything else goes to the benchmark library, after
+    // the defaults below, so a flag on the command line wins over a default.
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string plain = "--benchmark_color=false";
+    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
+    auto usage = [] {
+        std::fprintf(stderr, "usage: weaponlab_bench [--seconds S] [--seed N] [--benchmark_...] | --quality SEEDS SECONDS\n");
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc)
-            seconds = std::atof(argv[++i]);
+            gSeconds = std::atof(argv[++i]);
         else if (a == "--seed" && i + 1 < argc)
-            seed = static_cast<unsigned>(std::atoi(argv[++i]));
+            gSeed = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (a == "--quality" && i + 2 < argc)
             return quality(std::atoi(argv[i + 1]), std::atof(argv[i + 2]));
-        else {
-            std::fprintf(stderr, "usage: weaponlab_bench [--seconds S] [--seed N] | --quality SEEDS SECONDS\n");
-            return 2;
-        }
+        else if (a.rfind("--benchmark_", 0) == 0)
+            args.push_back(argv[i]);
+        else
+            return usage();
     }
-    const int repeats = 5;
-    std::vector<Run> runs;
-    for (int i = 0; i < repeats; ++i) runs.push_back(runLab(seed, seconds, false));
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
-    const Run& r = runs[repeats / 2];
-    std::printf("weaponlab fight: %.0f s simulated in %.3f s wall (median of %d), %.3f s inside the physics world step\n",
-                r.simulated, r.wall, repeats, r.physicsWall);
+    if (!(gSeconds > 0)) return usage();
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+
+    // One fight is one iteration; the library repeats it as its flags say.
+    benchmark::RegisterBenchmark("weaponlab_fight", BM_WeaponLab)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gRuns.empty()) return 0;
+
+    // The median fight by wall time stands for the figures (a busy machine slows single runs).
+    std::sort(gRuns.begin(), gRuns.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+    const Run& r = gRuns[(gRuns.size() - 1) / 2];
+    std::printf("weaponlab fight: %.0f s simulated in %.3f s wall (median of %zu), %.3f s inside the physics world step\n",
+                r.simulated, r.wall, gRuns.size(), r.physicsWall);
     std::printf("world step: solve %.3f s, continuous %.3f s\n", r.solve, r.solveTOI);
     std::printf("weaponlab x real time: %.0f\n", r.simulated / r.wall);
     std::printf("weaponlab frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));

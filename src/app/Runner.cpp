@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ADManager.h"
 #include "Boot.h"
 #include "CoreSummaries.h"
 #include "Engine.h"
@@ -15,8 +16,11 @@
 #include "Files.h"
 #include "Input.h"
 #include "Log.h"
+#include "Phone.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
+#include "SimulatedPhone.h"
+#include "ZkManager.h"
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
@@ -36,11 +40,15 @@ struct Options {
     double dt = 1.0 / 60.0;
     unsigned long long seed = 1;
     std::string dataDir, date, input, events, summary;
+    // The simulated phone side's ad answers: --ads, then each --ad in order.
+    Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
+    std::vector<std::string> adFlags;
+    std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
 };
 
 // Flags that take a value, and flags that stand alone.
 const char* const kValued[] = {"scene", "seconds", "frames", "dt", "seed", "data-dir", "date", "input",
-                               "events", "summary", "screenshots", "every", "channel"};
+                               "events", "summary", "screenshots", "every", "channel", "ads", "ad"};
 const char* const kSwitches[] = {"headless", "autoplay", "sucai"};
 
 void usage() {
@@ -48,7 +56,8 @@ void usage() {
                  "usage: brunthe [--headless] [--scene NAME] [--seconds S | --frames N] [--dt SEC] [--seed N]\n"
                  "               [--data-dir DIR] [--date YYYY-MM-DD] [--input FILE] [--events FILE]\n"
                  "               [--summary FILE] [--screenshots DIR --every SEC] [--autoplay]\n"
-                 "               [--channel NAME] [--sucai]\n");
+                 "               [--channel NAME] [--sucai] [--ads ready|notready|fail]\n"
+                 "               [--ad POSITION=ready|notready|fail ...]\n");
 }
 
 bool parseNumber(const std::string& s, double& out) {
@@ -82,6 +91,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             }
             value = argv[++i];
         }
+        if (flag == "ad") o.adFlags.push_back(value);  // repeatable
         RunConfig::set(flag, value);
     }
     o.headless = RunConfig::has("headless");
@@ -112,6 +122,15 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
     }
     if (RunConfig::has("every")) {
         if (!parseNumber(RunConfig::get("every"), d) || d <= 0) return error = "--every needs seconds > 0", false;
+    }
+    if (RunConfig::has("ads") && !Zk::SimulatedPhone::parseSetting(RunConfig::get("ads"), o.ads))
+        return error = "--ads needs ready, notready or fail", false;
+    for (const std::string& a : o.adFlags) {
+        std::string position;
+        Zk::SimulatedPhone::AdSetting s = Zk::SimulatedPhone::AdSetting::Ready;
+        if (!Zk::SimulatedPhone::parsePositionSetting(a, position, s))
+            return error = "--ad needs POSITION=ready, notready or fail, not '" + a + "'", false;
+        o.adPositions.emplace_back(position, s);
     }
     if (!o.date.empty()) {
         int y = 0, m = 0, day = 0;
@@ -215,14 +234,26 @@ int runMain(int argc, char** argv) {
         engine.addSystem(&watch);
         registerCoreSummaries();
 
-        if (RunConfig::has("channel")) setBootChannel(RunConfig::get("channel"));
+        // The phone side: simulated, answering what the flags say.
+        Zk::resetServicesForNewRun();
+        Zk::SimulatedPhone phone(systems.hasWindow());
+        phone.channel = RunConfig::get("channel");
+        phone.setAll(o.ads);
+        for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
+        Phone::setTransport(&phone);
+        engine.addSystem(&phone);
+
         setBootSucai(RunConfig::has("sucai"));
         std::string scene = firstScene(engine, o);
         if (scene.empty()) {
             std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
             code = kContentError;
         } else {
-            bootScene(scene);
+            FirstRunResult boot = bootScene(scene);
+            Events::addSummary("boot", [boot] {
+                return nlohmann::json{{"channel", boot.channel}, {"titleText", boot.titleText},
+                                      {"loadLevel", boot.loadLevel}, {"firstTimePlayGame", boot.firstTimePlayGame}};
+            });
             if (!engine.loadSceneNow(scene)) {
                 std::fprintf(stderr, "brunthe: scene '%s' could not be loaded (see the log)\n", scene.c_str());
                 code = kContentError;
@@ -253,6 +284,7 @@ int runMain(int argc, char** argv) {
             std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
             if (code == 0) code = kBadArguments;
         }
+        engine.removeSystem(&phone);
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }

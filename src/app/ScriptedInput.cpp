@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "ADManager.h"
 #include "Files.h"
 #include "Input.h"
 #include "Log.h"
+#include "Messages.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -43,8 +45,13 @@ bool ScriptedInput::loadJson(const nlohmann::json& j, std::string& error) {
             error = "action " + std::to_string(i) + ": needs a number \"t\"";
             return false;
         }
-        if (!a.contains("axes") && !a.contains("click") && !a.contains("key") && !a.contains("pointer")) {
-            error = "action " + std::to_string(i) + ": needs \"axes\", \"click\", \"key\" or \"pointer\"";
+        if (!a.contains("axes") && !a.contains("click") && !a.contains("key") && !a.contains("pointer") &&
+            !a.contains("adResult")) {
+            error = "action " + std::to_string(i) + ": needs \"axes\", \"click\", \"key\", \"pointer\" or \"adResult\"";
+            return false;
+        }
+        if (a.contains("adResult") && !a["adResult"].is_string()) {
+            error = "action " + std::to_string(i) + ": \"adResult\" needs a text";
             return false;
         }
         actions_.push_back({a["t"].get<double>(), a});
@@ -87,6 +94,9 @@ void ScriptedInput::apply(const nlohmann::json& a) {
         Vec2 pos{p.value("x", 0.5f) * s.x, p.value("y", 0.5f) * s.y};
         Input::setPointer(p.value("down", false), pos);
     }
+    // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
+    if (a.contains("adResult") && a["adResult"].is_string())
+        EngineMessages::post(Zk::ADManager::kTypeName, "VideoCallBack", a["adResult"].get<std::string>());
     if (a.contains("click") && a["click"].is_string()) {
         std::string path = a["click"].get<std::string>();
         GameObject* target = Engine::current().find(path);

@@ -5,6 +5,8 @@
 //   {"t": 2.0, "click": "Canvas/GUIPlay/btnPause"}          a button by object path
 //   {"t": 3.0, "key": "escape"}                             a key press ("escape", "space")
 //   {"t": 4.0, "pointer": {"down": true, "x": 0.5, "y": 0.5}}  screen fraction, y down
+//   {"t": 5.0, "adResult": "home_mfzs#true#1000#s#a#video"}  a raw result text for
+//                                            ADManager.VideoCallBack, as the phone side sends it
 // `t` is seconds of real time since start; an action is applied at the start of
 // the first frame that reaches its time.
 #include <nlohmann/json.hpp>

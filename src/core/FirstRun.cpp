@@ -1,7 +1,6 @@
 #include "FirstRun.h"
 
 #include "BadLogic.h"
-#include "ChannelStandIn.h"
 #include "CoinManager.h"
 #include "Store.h"
 #include "StoredKeys.h"
@@ -22,9 +21,11 @@ void writeFirstRunValue(const char* name, bool isSucai, LocalDate today) {
 
 }  // namespace
 
-FirstRunResult FirstRunSetup(bool isSucai) {
+std::string titleForChannel(const std::string& channel) { return channel == kChannelOppo ? "Velkor" : "Brunthe"; }
+
+FirstRunResult FirstRunSetup(bool isSucai, const std::string& channel) {
     FirstRunResult r;
-    Time::timeScale = 1.0f;
+    Time::setTimeScale(1.0f);
     r.loadLevel = Store::getInt(keys::ToLevel) == 1;
     r.firstTimePlayGame = Store::getInt(keys::FirstTimePlayGame) != 1;
     if (r.firstTimePlayGame) {
@@ -39,7 +40,7 @@ FirstRunResult FirstRunSetup(bool isSucai) {
         Store::save();
     }
     CoinManager::GetCoin();
-    r.channel = ChannelStandIn::getChannel();
+    r.channel = channel;
     r.titleText = titleForChannel(r.channel);
     return r;
 }

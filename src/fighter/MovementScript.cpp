@@ -186,8 +186,9 @@ void MovementScript::turn(float degrees) {
     hasPendingRotation_ = true;
     rb->moveRotation(pendingRotation_);
     // The rotation move keeps the body's angular velocity; left alone, the
-    // joints' reaction to each turn would spin the main body against it. While
-    // steering is free the turn alone decides the main body's rotation.
+    // joints' reaction to each turn would spin the main body against it and the
+    // stick's angle would no longer be its turning rate (90° a second pointing
+    // up). While steering is free the turn alone decides the main body's rotation.
     rb->setAngularVelocity(0);
 }
 

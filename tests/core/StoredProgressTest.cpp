@@ -9,7 +9,6 @@
 
 #include "BadLogic.h"
 #include "Boot.h"
-#include "ChannelStandIn.h"
 #include "CoinManager.h"
 #include "CoreSummaries.h"
 #include "Events.h"
@@ -48,7 +47,6 @@ protected:
         Sta::resetDefaults();
         CoinManager::resetDefaults();
         RAMMode::resetDefaults();
-        ChannelStandIn::setChannel("");
         setBootSucai(false);
         LocalDate::setOverride({2026, 3, 14});
         Time::timeScale = 0.0f;
@@ -56,7 +54,6 @@ protected:
     void TearDown() override {
         Store::close();
         LocalDate::clearOverride();
-        ChannelStandIn::setChannel("");
         setBootSucai(false);
         Events::clearSummaries();
         Time::timeScale = 1.0f;
@@ -81,7 +78,7 @@ protected:
 }  // namespace
 
 TEST_F(ProgressTest, EmptyStoreGetsExactlyTheFirstRunValues) {
-    FirstRunResult r = FirstRunSetup(false);
+    FirstRunResult r = FirstRunSetup(false, "");
     EXPECT_TRUE(r.firstTimePlayGame);
     EXPECT_FALSE(r.loadLevel);
     EXPECT_EQ(Time::timeScale, 1.0f);
@@ -131,7 +128,7 @@ TEST_F(ProgressTest, FirstRunFlagAndShowcaseSwitch) {
         Store::deleteAll();
         seed(c.before);
         BadLogic::speedVelocity = 0.0f;
-        FirstRunResult r = FirstRunSetup(c.isSucai);
+        FirstRunResult r = FirstRunSetup(c.isSucai, "");
         EXPECT_EQ(r.firstTimePlayGame, c.rerun);
         EXPECT_EQ(CoinManager::coin, c.coins);
         Snapshot expected = c.before;
@@ -144,9 +141,9 @@ TEST_F(ProgressTest, FirstRunFlagAndShowcaseSwitch) {
 
 TEST_F(ProgressTest, ToLevelAsksForTheLevelList) {
     seed({{"FirstTimePlayGame", 1}, {"ToLevel", 1}});
-    EXPECT_TRUE(FirstRunSetup(false).loadLevel);
+    EXPECT_TRUE(FirstRunSetup(false, "").loadLevel);
     Store::setInt("ToLevel", 2);
-    EXPECT_FALSE(FirstRunSetup(false).loadLevel);
+    EXPECT_FALSE(FirstRunSetup(false, "").loadLevel);
 }
 
 TEST_F(ProgressTest, ChannelSetsTheTitleOnlyForExactOppo) {
@@ -156,8 +153,7 @@ TEST_F(ProgressTest, ChannelSetsTheTitleOnlyForExactOppo) {
     };
     for (auto [channel, title] : cases) {
         SCOPED_TRACE(channel);
-        setBootChannel(channel);
-        FirstRunResult r = FirstRunSetup(false);
+        FirstRunResult r = FirstRunSetup(false, channel);
         EXPECT_EQ(r.channel, channel);
         EXPECT_EQ(r.titleText, title);
     }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "BadLogic.h"
-#include "FightFixture.h"
+#include "FighterBuilder.h"
 #include "RecordingPorts.h"
 #include "TestWorld.h"
 #include "Time.h"
@@ -16,12 +16,6 @@ namespace {
 
 class EnemyAi : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BadLogic::resetDefaults();
-    }
-    void TearDown() override {
-        BadLogic::resetDefaults();
-    }
     // The player at `playerAt`, the enemy at the origin with the given range.
     void place(Vec2 playerAt, float range = 2.0f) {
         player = buildFighter(*w.engine, "Player", playerAt, 10, false, false);

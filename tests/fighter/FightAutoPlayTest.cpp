@@ -4,7 +4,7 @@
 
 #include "AutoPlay.h"
 #include "BadLogic.h"
-#include "FightFixture.h"
+#include "FighterBuilder.h"
 #include "Input.h"
 #include "RunConfig.h"
 #include "TestWorld.h"

@@ -5,7 +5,7 @@
 
 #include "BadLogic.h"
 #include "Content.h"
-#include "FightFixture.h"
+#include "FighterBuilder.h"
 #include "RecordingPorts.h"
 #include "TestWorld.h"
 #include "Time.h"
@@ -17,14 +17,6 @@ namespace {
 
 class Health : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-    }
-    void TearDown() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-    }
     TestWorld w;
     RecordingPorts seams{*w.engine};
 };

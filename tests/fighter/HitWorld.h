@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BadLogic.h"
+#include "FighterBuilder.h"
 #include "Engine.h"
 #include "HealthScript.h"
 #include "MovementScript.h"
@@ -38,47 +39,26 @@ public:
     void resetBlockDame() override { ++resets; }
 };
 
-struct HitFighter {
-    GameObject* root = nullptr;
-    MovementScript* movement = nullptr;
-    HealthScript* health = nullptr;
-    SetupScript* setup = nullptr;
-    Rigidbody2D* body = nullptr;
-};
+using HitFighter = TestFighter;
 
 class HitWorld : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-        Physics2D::setGravity({0, 0});
-        Time::timeScale = 1;
-    }
-    void TearDown() override {
-        BadLogic::resetDefaults();
-        Physics2D::resetSettings();
-        Time::timeScale = 1;
-    }
+    void SetUp() override { Physics2D::setGravity({0, 0}); }
 
     // A fighter root (main body, no collider) far from its parts' area.
     HitFighter fighter(const std::string& name, const std::string& side, Vec2 at, int health = 10) {
-        HitFighter f;
-        f.root = new GameObject(name);
-        f.root->tag = side == "Player" ? "Player" : "Enemy";
-        f.root->setPosition(at);
-        f.setup = f.root->addComponent<SetupScript>();
-        f.setup->nameLayer_body = side;
-        f.setup->fix_nameOfLayer = side == "Player" ? "Player1" : "Enemy";
+        FighterSpec spec;
+        spec.name = name;
+        spec.side = side;
+        spec.at = at;
+        spec.health = health;
+        spec.parts = spec.centre = spec.overlays = spec.adopt = false;
+        HitFighter f = buildFighter(*w.engine, spec);
         f.setup->colorNormal = kNormal;
         f.setup->colorHit = kHit;
         f.setup->coloHitA = kHitA;
         f.setup->timedelay = 0.3f;
-        f.body = f.root->addComponent<Rigidbody2D>();
-        f.movement = f.root->addComponent<MovementScript>();
-        f.movement->rigi2d = f.body;
         f.movement->power = 100;
-        f.health = f.root->addComponent<HealthScript>();
-        f.health->health = health;
         return f;
     }
 

@@ -6,26 +6,52 @@
 #include <string>
 #include <vector>
 
+#include "AutoPlay.h"
+#include "BadLogic.h"
+#include "CoinManager.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Input.h"
+#include "Joystick.h"
+#include "Physics.h"
+#include "RAMMode.h"
 #include "RunConfig.h"
+#include "Sta.h"
 #include "Time.h"
+#include "Ui.h"
 
 namespace brunthe::test {
+
+// Everything a test can leave behind in the process: clocks, input, the
+// class-wide records, physics settings, flags. A test that changes one of these
+// gets it back to defaults with its TestWorld, before and after.
+inline void resetProcessState() {
+    Time::reset();
+    Input::reset();
+    InputDevices::reset();
+    Ui::reset();
+    Random::seed(1);
+    LocalDate::clearOverride();
+    RunConfig::clear();
+    BadLogic::resetDefaults();
+    Sta::resetDefaults();
+    CoinManager::resetDefaults();
+    RAMMode::resetDefaults();
+    Physics2D::resetSettings();
+    AutoPlay::forgetToggle();
+    Events::setListener({});
+    Events::clearSummaries();
+}
 
 class TestWorld {
 public:
     TestWorld() {
-        Time::reset();
-        Input::reset();
-        Random::seed(1);
+        resetProcessState();
         engine = std::make_unique<Engine>();
     }
     ~TestWorld() {
         engine.reset();
-        Events::setListener({});
-        Events::clearSummaries();
+        resetProcessState();
     }
     // Runs n frames of dt seconds of real time each.
     void frames(int n, double dt = 1.0 / 60.0) {

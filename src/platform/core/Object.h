@@ -2,6 +2,9 @@
 // Scene objects and components.
 //
 // Lifecycle of a component (the hooks the engine calls, see Engine.h for the frame):
+//   providePorts() once, on the first activation of its object, before awake()
+//                  of any component of the same scene load or adopted tree
+//                  (see Ports.h); its ports go when it is destroyed
 //   awake()        when created: the first call, on the first activation of its object;
 //                  for a loaded scene every awake() runs before any start()
 //   onEnable()     when enabled (right after awake(), and on every later enable)

@@ -26,7 +26,9 @@ public:
     using Life = std::weak_ptr<const void>;
 
     template <class P> void provide(P* impl, Life life) {
-        if (impl) entries_.push_back({std::type_index(typeid(P)), impl, std::move(life)});
+        if (!impl) return;
+        std::erase_if(entries_, [](const Entry& e) { return e.life.expired(); });  // providers of unloaded scenes
+        entries_.push_back({std::type_index(typeid(P)), impl, std::move(life)});
     }
     template <class P> void withdraw(const P* impl) {
         std::erase_if(entries_, [&](const Entry& e) { return e.impl == impl && e.type == typeid(P); });

@@ -1,6 +1,7 @@
 #include "Time.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <random>
@@ -8,13 +9,7 @@
 namespace brunthe {
 
 float Time::timeScale = 1.0f;
-float Time::fixedDeltaTime = 0.02f;
-
-void Time::setTimeScale(float scale) {
-    if (!(scale >= 0)) scale = 0;  // also NaN
-    timeScale = scale;
-    if (scale > 0) fixedDeltaTime = baseFixedDeltaTime * scale;
-}
+float Time::fixedDeltaTime = Time::baseFixedDeltaTime;
 float Time::maximumDeltaTime = 0.1f;
 float Time::deltaTime_ = 0, Time::unscaledDeltaTime_ = 0;
 double Time::time_ = 0, Time::unscaledTime_ = 0, Time::fixedAccumulator_ = 0;
@@ -22,9 +17,19 @@ double Time::timeCarry_ = 0, Time::unscaledCarry_ = 0;
 std::int64_t Time::frameCount_ = 0;
 bool Time::inFixedStep_ = false;
 
+void Time::setTimeScale(float scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        timeScale = 0;
+        if (!(fixedDeltaTime > 0) || !std::isfinite(fixedDeltaTime)) fixedDeltaTime = baseFixedDeltaTime;
+        return;
+    }
+    timeScale = scale;
+    fixedDeltaTime = scale * baseFixedDeltaTime;
+}
+
 void Time::reset() {
     timeScale = 1.0f;
-    fixedDeltaTime = 0.02f;
+    fixedDeltaTime = baseFixedDeltaTime;
     maximumDeltaTime = 0.1f;
     deltaTime_ = unscaledDeltaTime_ = 0;
     time_ = unscaledTime_ = fixedAccumulator_ = 0;

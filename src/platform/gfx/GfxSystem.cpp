@@ -765,6 +765,7 @@ void GfxSystem::endFrame() {}
 void GfxSystem::sceneLoading(const std::string&, const nlohmann::json&) {}
 
 bool GfxSystem::quitRequested() const { return impl_->quit; }
+void GfxSystem::requestQuit() { impl_->quit = true; }
 bool GfxSystem::hasWindow() const { return impl_->window != nullptr; }
 bool GfxSystem::fellBack() const { return impl_->fellBack; }
 void GfxSystem::setFullscreen(bool on) {

@@ -38,6 +38,8 @@ public:
     void sceneLoading(const std::string& name, const nlohmann::json& doc) override;
 
     bool quitRequested() const;
+    // Asks the window loop to stop after this frame (an exit chosen in the game).
+    void requestQuit();
     bool hasWindow() const;
     // The window could not be opened and the system fell back to offscreen.
     bool fellBack() const;

@@ -1,7 +1,8 @@
 #include "Boot.h"
 
+#include "ADManager.h"
 #include "BadLogic.h"
-#include "ChannelStandIn.h"
+#include "CoreManager.h"
 #include "FirstRun.h"
 #include "LevelKeys.h"
 #include "Log.h"
@@ -19,15 +20,19 @@ bool& sucai() {
 }
 }  // namespace
 
-void setBootSucai(bool on) { sucai() = on; }
+void setBootSucai(bool on) {
+    sucai() = on;
+    Zk::ADManager::isSucai = on;
+}
 bool bootSucai() { return sucai(); }
-void setBootChannel(const std::string& channel) { ChannelStandIn::setChannel(channel); }
 
-void bootScene(const std::string& sceneName) {
-    FirstRunSetup(sucai());
+FirstRunResult bootScene(const std::string& sceneName) {
+    std::string channel;
+    if (auto* core = Zk::CoreManager::Instance()) channel = core->GetChannel();
+    FirstRunResult boot = FirstRunSetup(sucai(), channel);
 
     auto level = parseLevelSceneName(sceneName);
-    if (!level) return;
+    if (!level) return boot;
 
     // Without a title scene the catalogue comes from its file, chained in list order.
     if (!RAMMode::MODEINFOS) {
@@ -35,7 +40,7 @@ void bootScene(const std::string& sceneName) {
         ModeList list = loadCatalogue("catalogue.json", error);
         if (!list) {
             Log::error(error);
-            return;
+            return boot;
         }
         chainKeyNext(*list, list->size());
         RAMMode::CreateClould(list);
@@ -49,7 +54,7 @@ void bootScene(const std::string& sceneName) {
     if (!info) {
         Log::warning("boot: " + sceneName + " names no mode of the catalogue; the selection stays " +
                      RAMMode::nameMode + " " + RAMMode::nameLevel);
-        return;
+        return boot;
     }
     // As a level button does before loading its scene.
     RAMMode::nameMode = info->keyMode;
@@ -58,6 +63,7 @@ void bootScene(const std::string& sceneName) {
     RAMMode::nameUI = info->nameUI;
     RAMMode::maxlevel = info->maxLevel;
     BadLogic::speedVelocity = Store::getFloat(keys::GAMESPEED);
+    return boot;
 }
 
 }  // namespace brunthe

@@ -1,0 +1,18 @@
+#pragma once
+// Placed in the first scene: brings the device service up and stays for the run.
+#include "Object.h"
+
+namespace brunthe::Zk {
+
+class ZkManager : public Component {
+    BRUNTHE_COMPONENT(ZkManager)
+public:
+    static inline Ref<ZkManager> instance;
+    void awake() override;
+};
+
+// Forgets every service instance, the quitting flags, the saved audio state,
+// the showcase switch and the phone bridge: a new run in the same process.
+void resetServicesForNewRun();
+
+}  // namespace brunthe::Zk
