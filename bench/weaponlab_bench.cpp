@@ -45,7 +45,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Inner faces of the WeaponLab's outer walls, floor and ceiling. A weapon
-// pressed into a face goes a little way in; one beyond kEscape has left.
+// pressed into a face goes a little way in and is pushed back; one more than
+// kEscape in counts as out (strict: the walls are 6 thick).
 constexpr float kArenaX = 13.0f, kArenaY = 8.0f, kEscape = 1.0f;
 
 struct Quality {
