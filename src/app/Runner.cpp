@@ -22,6 +22,7 @@
 #include "RunConfig.h"
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
+#include "UiInspect.h"
 #include "ZkManager.h"
 #include "Store.h"
 #include "Systems.h"
@@ -336,6 +337,7 @@ int runMain(int argc, char** argv) {
         TimeScaleWatch watch;
         engine.addSystem(&watch);
         registerCoreSummaries();
+        registerGameSummaries();
 
         // The phone side: simulated, answering what the flags say.
         Zk::resetServicesForNewRun();

@@ -11,6 +11,8 @@
 #include "Log.h"
 #include "Messages.h"
 #include "Time.h"
+#include "Ui.h"
+#include "UiInspect.h"
 
 namespace brunthe {
 
@@ -66,6 +68,11 @@ bool checkPointer(const json& v, std::string& field, std::string& why) {
     return true;
 }
 
+bool checkPress(const json& v, std::string&, std::string& why) {
+    if (!v.is_string() || v.get<std::string>().empty()) return why = "expected a method name", false;
+    return true;
+}
+
 bool checkAdResult(const json& v, std::string&, std::string& why) {
     if (!v.is_string()) return why = "expected a result text", false;
     return true;
@@ -82,6 +89,7 @@ const ScriptedInput::Kind ScriptedInput::kKinds[] = {
     {"axes", checkAxes, &ScriptedInput::applyAxes},
     {"key", checkKey, &ScriptedInput::applyKey},
     {"pointer", checkPointer, &ScriptedInput::applyPointer},
+    {"press", checkPress, &ScriptedInput::applyPress},
     {"adResult", checkAdResult, &ScriptedInput::applyAdResult},
     {"click", checkClick, &ScriptedInput::applyClick},
 };
@@ -124,13 +132,19 @@ bool ScriptedInput::loadJson(const json& j, std::string& error) {
         if (!a.is_object()) return bad("", "expected an object");
         for (auto& [name, v] : a.items()) {
             (void)v;
-            bool known = name == "t" || name == "//";
+            bool known = name == "t" || name == "nth" || name == "//";
             for (auto& k : kKinds) known = known || name == k.name;
             if (!known) return bad(name, "unknown field");
         }
         auto t = a.find("t");
         if (t == a.end() || !numberIn(*t, 0, DBL_MAX)) return bad("t", "expected seconds >= 0");
-        Action action{t->get<double>(), {}};
+        Action action{t->get<double>(), 0, {}};
+        if (auto nth = a.find("nth"); nth != a.end()) {
+            if (!nth->is_number_integer() || !numberIn(*nth, 0, 1000))
+                return bad("nth", "expected a whole number from 0 to 1000");
+            if (!a.contains("press")) return bad("nth", "belongs to a \"press\"");
+            action.nth = nth->get<int>();
+        }
         for (auto& k : kKinds) {
             auto it = a.find(k.name);
             if (it == a.end()) continue;
@@ -162,6 +176,7 @@ void ScriptedInput::beginFrame() {
     // The clocks already read this frame's time.
     const double now = Time::unscaledTime();
     while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) {
+        nth_ = actions_[next_].nth;
         for (auto& [kind, value] : actions_[next_].parts) (this->*kind->apply)(value);
         ++next_;
     }
@@ -183,6 +198,14 @@ void ScriptedInput::applyPointer(const json& p) {
     Vec2 s = Input::screenSize();
     Vec2 pos{p.value("x", 0.5f) * s.x, p.value("y", 0.5f) * s.y};
     Input::setPointer(p.value("down", false), pos);
+}
+
+void ScriptedInput::applyPress(const json& v) {
+    std::string method = v.get<std::string>();
+    if (Button* b = findPressable(method, nth_))
+        b->click();
+    else
+        Log::warning("scripted input: no active, interactable button calls '" + method + "'");
 }
 
 // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
