@@ -24,7 +24,7 @@ void ScreenEventsWatcher::lateUpdate() {
     for (ScreenWatch* w : Engine::current().findObjectsOfType<ScreenWatch>(true)) {
         auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.watch.get() == w; });
         if (it == seen_.end()) {
-            seen_.push_back({Ref<ScreenWatch>(w), false});
+            seen_.push_back({Ref<ScreenWatch>(w), w->screenName, false});
             it = seen_.end() - 1;
         }
         bool visible = w->gameObject()->activeInHierarchy();
@@ -33,7 +33,12 @@ void ScreenEventsWatcher::lateUpdate() {
             Events::emit("screen", {{"name", w->screenName}, {"visible", visible}});
         }
     }
-    std::erase_if(seen_, [](const Seen& s) { return !s.watch; });
+    // A screen removed while showing (the tutorial closes so) is hidden now.
+    std::erase_if(seen_, [](const Seen& s) {
+        if (s.watch) return false;
+        if (s.visible) Events::emit("screen", {{"name", s.name}, {"visible", false}});
+        return true;
+    });
 }
 
 void JoystickIdleFade::fields(FieldVisitor& f) {
