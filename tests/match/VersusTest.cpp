@@ -2,11 +2,14 @@
 // and end panels, the restart, and nothing stored for a level.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "BadLogic.h"
 #include "FixLegContact.h"
 #include "GUIManager.h"
+#include "Joystick.h"
+#include "Physics.h"
 #include "MatchWorld.h"
 #include "RAMMode.h"
 #include "SoloModeManager.h"
@@ -149,6 +152,35 @@ TEST(Versus, AMatchStoresNoLevelState) {
         if (key == "COIN") continue;  // the kill coins are paid in versus too
         auto it = before.find(key);
         EXPECT_TRUE(it != before.end() && it->second == value) << key << " was written";
+    }
+}
+
+TEST(Versus, OneKeyboardDrivesBothFightersWasdForPlayerOneArrowsForPlayerTwo) {
+    struct Case {
+        DeviceKey key;
+        const char* mover;  // the fighter the key steers, by tag
+        const char* still;
+        float direction;    // of its main body along x
+    };
+    const Case cases[] = {
+        {DeviceKey::D, "Enemy", "Player", 1},
+        {DeviceKey::A, "Enemy", "Player", -1},
+        {DeviceKey::Right, "Player", "Enemy", 1},
+        {DeviceKey::Left, "Player", "Enemy", -1},
+    };
+    for (const Case& c : cases) {
+        MatchWorld w;
+        ASSERT_TRUE(w.load("2 Player"));
+        toFight(w);
+        GameObject* mover = w.living(c.mover).front();
+        GameObject* still = w.living(c.still).front();
+        auto* moverBody = mover->getComponent<Rigidbody2D>();
+        auto* stillBody = still->getComponent<Rigidbody2D>();
+        InputDevices::setKey(c.key, true);
+        w.seconds(0.3);
+        EXPECT_GT(moverBody->velocity().x * c.direction, 2.0f) << c.mover;
+        EXPECT_LT(std::fabs(stillBody->velocity().x), 1.0f) << c.still;
+        InputDevices::setKey(c.key, false);
     }
 }
 
