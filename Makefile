@@ -34,8 +34,10 @@ test: build asan
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
+# Standard benchmark flags for every bench binary, e.g. BENCH_FLAGS=--benchmark_repetitions=3
+BENCH_FLAGS ?=
 bench: build
-	scripts/bench $(BUILD)
+	scripts/bench $(BUILD) $(BENCH_FLAGS)
 
 soak: asan
 	scripts/soak $(ASAN)

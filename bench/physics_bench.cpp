@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine.h"
@@ -215,6 +216,8 @@ struct RawRun : b2ContactListener {
 
     RawRun() {
         world.SetContactListener(this);
+        // As the seam runs it with no body asking for continuous collision.
+        world.SetContinuousPhysics(false);
         b2BodyDef gd;
         world.CreateBody(&gd);  // the seam's holder of world-anchored joints
         // Bodies first, in the order the seam builds them; then shapes; then masses; then joints.
@@ -352,9 +355,6 @@ void BM_Raw(benchmark::State& state) {
     }
 }
 
-// Many short repetitions, interleaved: the median shrugs off other load on the machine.
-BENCHMARK(BM_Seam)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(61);
-BENCHMARK(BM_Raw)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(61);
 
 // Keeps the medians for the closing line.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -418,15 +418,26 @@ int main(int argc, char** argv) {
     // Line by line, so the closing figure stays last when stdout and stderr share a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 1 && std::strcmp(argv[1], "--pairs") == 0) return pairedRuns();
-    // Interleave the repetitions so drift in the machine's speed hits both alike.
+    // Many short repetitions, interleaved so drift in the machine's speed hits
+    // both alike: the median shrugs off other load on the machine.
     // Defaults first: flags given on the command line come later and win.
+    std::string repetitions = "--benchmark_repetitions=61";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
     std::string plain = "--benchmark_color=false";
-    std::vector<char*> args{argv[0], interleave.data(), aggregates.data(), plain.data()};
+    std::vector<char*> args{argv[0], repetitions.data(), interleave.data(), aggregates.data(), plain.data()};
     args.insert(args.end(), argv + 1, argv + argc);
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    // One run per repetition, unless a minimum time on the command line asks the library to choose.
+    bool minTime = false;
+    for (int i = 1; i < argc; ++i) minTime |= std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    using Fn = void (*)(benchmark::State&);
+    for (auto [name, fn] : {std::pair<const char*, Fn>{"BM_Seam", BM_Seam}, std::pair<const char*, Fn>{"BM_Raw", BM_Raw}}) {
+        auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
+        if (!minTime) b->Iterations(1);
+    }
 
     // Same bodies, same inputs: both runs must end in the same state.
     bool same = false;

@@ -1,24 +1,31 @@
 // The whole game on the clock: a Sandbox fight under autoplay, headless, with
 // the time of every frame set against the time spent inside Box2D's world
-// step in the same run.
+// step in the same run; then crowds of 2 to 32 enemies in a widened arena.
 //
-//   sandbox_bench [--seconds S] [--seed N]      the benchmark (default 60 s, seed 1)
-//   sandbox_bench --quality SEEDS SECONDS       fight quality over seeds 1..SEEDS
+//   sandbox_bench [--seconds S] [--seed N] [benchmark flags]   the benchmarks (60 s fights, seed 1)
+//   sandbox_bench --quality SEEDS SECONDS                      fight quality over seeds 1..SEEDS
 //
-// Prints "sandbox x real time: R" (simulated seconds per wall second), "game
-// frame/raw physics: Q", the game seconds per simulated second and the peak
-// resident memory.
+// Every standard --benchmark_* flag works (repetitions, filter, min time,
+// output formats). Closing lines: "sandbox x real time: R" (simulated seconds
+// per wall second), "game frame/raw physics: Q", the peak resident memory, and
+// per crowd size N "crowd N x real time: R" and "crowd N frame/raw physics: Q",
+// then the growth exponent of the frame cost (CPU seconds) in N. Before the
+// Sandbox's closing lines: its game seconds and physics steps per simulated
+// second, and the same fight with blows and deaths asking for no slow motion.
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
-
-#include <filesystem>
 
 #include "BadLogic.h"
 #include "Boot.h"
@@ -27,6 +34,7 @@
 #include "ZkManager.h"
 #include "Engine.h"
 #include "FightObserver.h"
+#include "FighterPorts.h"
 #include "Files.h"
 #include "Input.h"
 #include "Log.h"
@@ -46,6 +54,7 @@ struct Run {
     double simulated = 0;    // seconds of real time inside the game
     double gameTime = 0;     // seconds of game time (slowed by slow motion, stopped while frozen)
     double wall = 0;         // wall seconds of all frames
+    double cpu = 0;          // CPU seconds of all frames
     double physicsWall = 0;  // wall seconds inside b2World::Step
     double collide = 0, solve = 0, solveTOI = 0, broadphase = 0;  // parts of it
     double contacts = 0, touching = 0, bodies = 0;  // summed over steps
@@ -53,7 +62,51 @@ struct Run {
     test::FightReport report;
 };
 
-Run runFight(unsigned seed, double seconds, bool observe) {
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The crowd's arena: the Sandbox's left wall stays, the right wall moves out so
+// that 32 enemies stand 2.5 apart to the right of the Sandbox's two, with room
+// behind the last. The same arena for every crowd size, so only the fighters grow.
+constexpr int kMaxCrowd = 32;
+constexpr float kCrowdSpacing = 5.0f;
+constexpr float kFirstExtra = 8.0f + kCrowdSpacing;  // the Sandbox's enemies stand at 3 and 8
+constexpr float kRightFace = kFirstExtra + (kMaxCrowd - 3) * kCrowdSpacing + 5.0f;  // inner face of the right wall
+
+float halfWidth(GameObject* o) {
+    auto* box = o ? o->getComponent<BoxCollider2D>() : nullptr;
+    return box ? box->size().x / 2 : 0;
+}
+
+void widenArena(Engine& engine) {
+    GameObject* left = engine.find("Arena/WallLeft");
+    GameObject* right = engine.find("Arena/WallRight");
+    if (!left || !right) return;
+    right->setPosition({kRightFace + halfWidth(right), right->position().y});
+    // Floor and ceiling reach from the outer face of one side wall to the other's.
+    const float from = left->position().x - halfWidth(left), to = kRightFace + 2 * halfWidth(right);
+    for (const char* name : {"Arena/Floor", "Arena/Ceiling"})
+        if (GameObject* o = engine.find(name)) {
+            o->setPosition({(from + to) / 2, o->position().y});
+            if (auto* box = o->getComponent<BoxCollider2D>()) box->setSize({to - from, box->size().y});
+        }
+}
+
+// Each load of the Sandbox (it starts over when a fight ends) gets the crowd again.
+void addCrowd(Engine& engine, int enemies) {
+    widenArena(engine);
+    GameObject* first = engine.find("Enemy");
+    float y = first ? first->position().y : -2.45f;
+    for (int k = 0; k < enemies - 2; ++k) engine.instantiate("fighters/enemy", {kFirstExtra + k * kCrowdSpacing, y});
+}
+
+// One fight of `seconds` of real time; `crowd` > 0 puts that many enemies in the
+// widened arena; without `slowMotion` blows and deaths find no slow motion to
+// ask for (the frozen opening stays).
+Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0, bool slowMotion = true) {
     Time::reset();
     Input::reset();
     Random::seed(seed);
@@ -70,50 +123,62 @@ Run runFight(unsigned seed, double seconds, bool observe) {
     Files::setDataFolder(folder);
     Store::open(folder);
     Run run;
-    Engine engine;
-    Systems systems(engine, true);
-    Zk::resetServicesForNewRun();
-    Zk::SimulatedPhone phone(false);
-    Phone::setTransport(&phone);
-    engine.addSystem(&phone);
-    bootScene("Sandbox");
-    if (!engine.loadSceneNow("Sandbox")) {
-        std::fprintf(stderr, "sandbox_bench: the Sandbox scene does not load\n");
-        std::exit(1);
-    }
-    std::unique_ptr<test::FightObserver> watch;
-    if (observe) watch = std::make_unique<test::FightObserver>(engine);
-    PhysicsSystem* physics = PhysicsSystem::current();
-    const double dt = 1.0 / 60.0;
-    const long frames = static_cast<long>(seconds / dt + 0.5);
-    for (long f = 0; f < frames; ++f) {
-        std::uint64_t steps = physics->stepCount();
-        auto t0 = Clock::now();
-        engine.frame(dt);
-        auto t1 = Clock::now();
-        run.wall += std::chrono::duration<double>(t1 - t0).count();
-        // Box2D times its own step; a frame holds at most one step at 60 Hz and 50 Hz physics.
-        std::uint64_t taken = physics->stepCount() - steps;
-        if (taken) {
-            const b2Profile& p = physics->world().world.GetProfile();
-            run.physicsWall += taken * p.step / 1000.0;
-            run.collide += taken * p.collide / 1000.0;
-            run.solve += taken * p.solve / 1000.0;
-            run.solveTOI += taken * p.solveTOI / 1000.0;
-            run.broadphase += taken * p.broadphase / 1000.0;
-            b2World& world = physics->world().world;
-            run.steps += static_cast<long>(taken);
-            run.contacts += taken * world.GetContactCount();
-            run.bodies += taken * world.GetBodyCount();
-            for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) run.touching += taken * c->IsTouching();
+    {
+        Engine engine;
+        Systems systems(engine, true);
+        Zk::resetServicesForNewRun();
+        Zk::SimulatedPhone phone(false);
+        Phone::setTransport(&phone);
+        engine.addSystem(&phone);
+        if (crowd > 0)
+            engine.sceneLoaded.push_back([&engine, crowd](const std::string& name) {
+                if (name == "Sandbox") addCrowd(engine, crowd);
+            });
+        bootScene("Sandbox");
+        if (!engine.loadSceneNow("Sandbox")) {
+            std::fprintf(stderr, "sandbox_bench: the Sandbox scene does not load\n");
+            std::exit(1);
         }
-        if (watch) watch->afterFrame();
+        std::unique_ptr<test::FightObserver> watch;
+        if (observe) watch = std::make_unique<test::FightObserver>(engine);
+        PhysicsSystem* physics = PhysicsSystem::current();
+        const double dt = 1.0 / 60.0;
+        const long frames = static_cast<long>(seconds / dt + 0.5);
+        for (long f = 0; f < frames; ++f) {
+            // Each load of the Sandbox provides slow motion again.
+            if (!slowMotion)
+                if (auto* s = engine.ports().get<SlowMotionPort>()) engine.ports().withdraw(s);
+            std::uint64_t steps = physics->stepCount();
+            double c0 = cpuSeconds();
+            auto t0 = Clock::now();
+            engine.frame(dt);
+            auto t1 = Clock::now();
+            run.cpu += cpuSeconds() - c0;
+            run.wall += std::chrono::duration<double>(t1 - t0).count();
+            // Box2D times its own step; a frame holds at most one step at 60 Hz and 50 Hz physics.
+            std::uint64_t taken = physics->stepCount() - steps;
+            if (taken) {
+                const b2Profile& p = physics->world().world.GetProfile();
+                run.physicsWall += taken * p.step / 1000.0;
+                run.collide += taken * p.collide / 1000.0;
+                run.solve += taken * p.solve / 1000.0;
+                run.solveTOI += taken * p.solveTOI / 1000.0;
+                run.broadphase += taken * p.broadphase / 1000.0;
+                b2World& world = physics->world().world;
+                run.steps += static_cast<long>(taken);
+                run.contacts += taken * world.GetContactCount();
+                run.bodies += taken * world.GetBodyCount();
+                for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+                    run.touching += taken * c->IsTouching();
+            }
+            if (watch) watch->afterFrame();
+        }
+        run.simulated = Time::unscaledTime();
+        run.gameTime = Time::time();
+        if (watch) run.report = watch->report;
+        watch.reset();
+        engine.removeSystem(&phone);
     }
-    engine.removeSystem(&phone);
-    run.simulated = Time::unscaledTime();
-    run.gameTime = Time::time();
-    if (watch) run.report = watch->report;
-    watch.reset();
     Store::close();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -133,10 +198,106 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Every fight the benchmarks ran, by crowd size (0: the plain Sandbox), for the
+// closing lines; the Sandbox's fights without slow motion apart.
+std::map<int, std::vector<Run>> gRuns;
+std::vector<Run> gRunsNoSlowMotion;
+double gSeconds = 60;
+unsigned gSeed = 1;
+
+void fights(benchmark::State& state, int crowd, bool slowMotion, std::vector<Run>& out) {
+    double simulated = 0, wall = 0, physicsWall = 0;
+    for (auto _ : state) {
+        Run r = runFight(gSeed, gSeconds, false, crowd, slowMotion);
+        state.SetIterationTime(r.wall);
+        simulated += r.simulated;
+        wall += r.wall;
+        physicsWall += r.physicsWall;
+        out.push_back(r);
+    }
+    state.counters["x_real_time"] = simulated / std::max(wall, 1e-9);
+    state.counters["frame/physics"] = wall / std::max(physicsWall, 1e-9);
+}
+
+void BM_Fight(benchmark::State& state) {
+    const int crowd = static_cast<int>(state.range(0));
+    fights(state, crowd, true, gRuns[crowd]);
+}
+
+void BM_FightNoSlowMotion(benchmark::State& state) { fights(state, 0, false, gRunsNoSlowMotion); }
+
+// The median fight by wall time stands for the figures (a busy machine slows single runs).
+const Run& medianRun(std::vector<Run>& runs) {
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+    return runs[(runs.size() - 1) / 2];
+}
+
+double perSimulated(const Run& r, double v) { return v / std::max(r.simulated, 1e-9); }
+
+void printSandbox(std::vector<Run>& runs, std::vector<Run>& withoutSlowMotion) {
+    const Run& r = medianRun(runs);
+    std::printf("sandbox fight: %.0f s simulated in %.3f s wall (median of %zu), %.3f s inside the physics world step\n",
+                r.simulated, r.wall, runs.size(), r.physicsWall);
+    std::printf("world step: collide %.3f s, solve %.3f s, continuous %.3f s, broad phase %.3f s\n", r.collide,
+                r.solve, r.solveTOI, r.broadphase);
+    if (r.steps)
+        std::printf("per step: %.0f bodies, %.0f contacts, %.0f of them touching\n", r.bodies / r.steps,
+                    r.contacts / r.steps, r.touching / r.steps);
+    std::printf("game seconds per simulated second: %.2f (frozen openings and slow motion)\n",
+                perSimulated(r, r.gameTime));
+    std::printf("physics steps per simulated second: %.1f\n", perSimulated(r, static_cast<double>(r.steps)));
+    if (!withoutSlowMotion.empty()) {
+        const Run& p = medianRun(withoutSlowMotion);
+        std::printf("without slow motion: sandbox x real time %.0f, game frame/raw physics %.2f, game seconds per "
+                    "simulated second %.2f, physics steps per simulated second %.1f\n",
+                    p.simulated / p.wall, p.wall / std::max(p.physicsWall, 1e-9), perSimulated(p, p.gameTime),
+                    perSimulated(p, static_cast<double>(p.steps)));
+    }
+    std::printf("sandbox x real time: %.0f\n", r.simulated / r.wall);
+    std::printf("game frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
+}
+
+void printCrowds() {
+    std::vector<double> logN, logCost;
+    double cost2 = 0, cost32 = 0;
+    for (auto& [n, runs] : gRuns) {
+        if (n == 0 || runs.empty()) continue;
+        const Run& r = medianRun(runs);
+        std::vector<double> cpu;
+        for (auto& x : runs) cpu.push_back(x.cpu / x.simulated);
+        double cost = median(cpu);  // CPU seconds per simulated second
+        std::printf("crowd %d: %.0f s simulated in %.3f s wall, %.3f s CPU, %.3f s inside the physics world step "
+                    "(continuous %.3f s), %.0f bodies and %.0f contacts per step\n",
+                    n, r.simulated, r.wall, r.cpu, r.physicsWall, r.solveTOI, r.steps ? r.bodies / r.steps : 0.0,
+                    r.steps ? r.contacts / r.steps : 0.0);
+        std::printf("crowd %d x real time: %.0f\n", n, r.simulated / r.wall);
+        std::printf("crowd %d frame/raw physics: %.2f\n", n, r.wall / std::max(r.physicsWall, 1e-9));
+        logN.push_back(std::log(n));
+        logCost.push_back(std::log(cost));
+        if (n == 2) cost2 = cost;
+        if (n == 32) cost32 = cost;
+    }
+    if (logN.size() >= 2) {
+        // Least-squares slope of log cost against log N.
+        double mx = 0, my = 0;
+        for (size_t i = 0; i < logN.size(); ++i) mx += logN[i], my += logCost[i];
+        mx /= logN.size();
+        my /= logN.size();
+        double sxy = 0, sxx = 0;
+        for (size_t i = 0; i < logN.size(); ++i) {
+            sxy += (logN[i] - mx) * (logCost[i] - my);
+            sxx += (logN[i] - mx) * (logN[i] - mx);
+        }
+        std::printf("crowd frame cost growth exponent: %.2f\n", sxy / sxx);
+    }
+    if (cost2 > 0 && cost32 > 0) std::printf("crowd 32/2 frame cost (CPU): %.1f\n", cost32 / cost2);
+}
+
 int quality(int seeds, double seconds) {
     std::vector<double> playerBlows, enemyBlows, deaths, firstDeath;
     int bad = 0, checked = 0, cut = 0, wins = 0, losses = 0;
-    std::printf("seed  enemy-dame  player-dame  enemy-deaths  first-death  result  fall-apart ok/cut/bad\n");
+    float deepest = 0;
+    std::printf("seed  enemy-dame  player-dame  enemy-deaths  first-death  result  fall-apart ok/cut/bad  outside\n");
     for (int s = 1; s <= seeds; ++s) {
         Run r = runFight(static_cast<unsigned>(s), seconds, true);
         const auto& q = r.report;
@@ -155,9 +316,10 @@ int quality(int seeds, double seconds) {
             std::snprintf(first, sizeof first, "none");
         else
             std::snprintf(first, sizeof first, "%.1f s", q.firstEnemyDeath);
-        std::printf("%4d  %10d  %11d  %12d  %11s  %6s  %d/%d/%d%s\n", s, q.enemyDame, q.playerDame, q.enemyDeaths,
+        deepest = std::max(deepest, q.deepestOutside);
+        std::printf("%4d  %10d  %11d  %12d  %11s  %6s  %d/%d/%d  %.2f%s\n", s, q.enemyDame, q.playerDame, q.enemyDeaths,
                     first, q.result.empty() ? "-" : q.result.c_str(), q.fallApartChecked, q.fallApartCut, q.fallApartBad,
-                    q.nonFinite ? "  NaN!" : "");
+                    q.deepestOutside, q.nonFinite ? "  NaN!" : "");
         for (auto& n : q.notes) std::printf("      %s\n", n.c_str());
     }
     std::sort(firstDeath.begin(), firstDeath.end());
@@ -170,6 +332,7 @@ int quality(int seeds, double seconds) {
         std::printf("median time to the first enemy death: %.1f s (min %.1f, max %s)\n", medFirst, firstDeath.front(),
                     firstDeath.back() >= 1e9 ? "none" : std::to_string(firstDeath.back()).c_str());
     std::printf("fights won: %d, lost: %d, undecided: %d\n", wins, losses, seeds - wins - losses);
+    std::printf("deepest a body went past the arena's inner faces: %.2f\n", deepest);
     std::printf("dead enemies: %d fell apart and were cleared 4 s later, %d were still falling when the Sandbox "
                 "restarted, %d went wrong\n", checked, cut, bad);
     return 0;
@@ -179,41 +342,49 @@ int quality(int seeds, double seconds) {
 
 int main(int argc, char** argv) {
     Log::setSink({});
+    // Line by line, so the closing figures stay last when stdout and stderr share a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
-    double seconds = 60;
-    unsigned seed = 1;
+    // Our own flags first; everything else goes to the benchmark library, after
+    // the defaults below, so a flag on the command line wins over a default.
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string plain = "--benchmark_color=false";
+    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
+    auto usage = [] {
+        std::fprintf(stderr, "usage: sandbox_bench [--seconds S] [--seed N] [--benchmark_...] | --quality SEEDS SECONDS\n");
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc)
-            seconds = std::atof(argv[++i]);
+            gSeconds = std::atof(argv[++i]);
         else if (a == "--seed" && i + 1 < argc)
-            seed = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (a == "--quality" && i + 2 < argc) {
-            int seeds = std::atoi(argv[i + 1]);
-            return quality(seeds, std::atof(argv[i + 2]));
-        } else {
-            std::fprintf(stderr, "usage: sandbox_bench [--seconds S] [--seed N] | --quality SEEDS SECONDS\n");
-            return 2;
-        }
+            gSeed = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (a == "--quality" && i + 2 < argc)
+            return quality(std::atoi(argv[i + 1]), std::atof(argv[i + 2]));
+        else if (a.rfind("--benchmark_", 0) == 0)
+            args.push_back(argv[i]);
+        else
+            return usage();
     }
-    // The same fight several times; the median run stands for the figure (a busy
-    // machine slows single runs).
-    const int repeats = 5;
-    std::vector<Run> runs;
-    for (int i = 0; i < repeats; ++i) runs.push_back(runFight(seed, seconds, false));
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
-    const Run& r = runs[repeats / 2];
-    std::printf("sandbox fight: %.0f s simulated in %.3f s wall (median of %d), %.3f s inside the physics world step\n",
-                r.simulated, r.wall, repeats, r.physicsWall);
-    std::printf("world step: collide %.3f s, solve %.3f s, continuous %.3f s, broad phase %.3f s\n", r.collide,
-                r.solve, r.solveTOI, r.broadphase);
-    if (r.steps)
-        std::printf("per step: %.0f bodies, %.0f contacts, %.0f of them touching\n", r.bodies / r.steps,
-                    r.contacts / r.steps, r.touching / r.steps);
-    std::printf("game seconds per simulated second: %.2f (frozen openings and slow motion)\n",
-                r.gameTime / std::max(r.simulated, 1e-9));
+    if (!(gSeconds > 0)) return usage();
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+
+    // One fight is one iteration; the library repeats it as its flags say.
+    benchmark::RegisterBenchmark("sandbox_fight", BM_Fight)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sandbox_fight_no_slow_motion", BM_FightNoSlowMotion)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    auto* crowd = benchmark::RegisterBenchmark("crowd", BM_Fight)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (int c : {2, 4, 8, 16, 32}) crowd->Arg(c);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    printCrowds();
     std::printf("peak memory: %.1f MB\n", peakMegabytes());
-    std::printf("sandbox x real time: %.0f\n", r.simulated / r.wall);
-    std::printf("game frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
+    if (!gRuns[0].empty()) printSandbox(gRuns[0], gRunsNoSlowMotion);
     return 0;
 }

@@ -57,6 +57,11 @@ bool ScriptedInput::loadJson(const nlohmann::json& j, std::string& error) {
             error = "action " + std::to_string(i) + ": \"press\" needs a method name";
             return false;
         }
+        if (a.contains("nth") && (!a["nth"].is_number_integer() || a["nth"].get<long long>() < 0 ||
+                                  a["nth"].get<long long>() > 1000)) {
+            error = "action " + std::to_string(i) + ": \"nth\" needs a whole number from 0";
+            return false;
+        }
         if (a.contains("adResult") && !a["adResult"].is_string()) {
             error = "action " + std::to_string(i) + ": \"adResult\" needs a text";
             return false;
@@ -101,14 +106,15 @@ void ScriptedInput::apply(const nlohmann::json& a) {
         Vec2 pos{p.value("x", 0.5f) * s.x, p.value("y", 0.5f) * s.y};
         Input::setPointer(p.value("down", false), pos);
     }
-    // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
     if (a.contains("press") && a["press"].is_string()) {
         std::string method = a["press"].get<std::string>();
-        if (Button* b = findPressable(method))
+        int nth = a.contains("nth") && a["nth"].is_number_integer() ? a["nth"].get<int>() : 0;
+        if (Button* b = findPressable(method, nth))
             b->click();
         else
             Log::warning("scripted input: no active, interactable button calls '" + method + "'");
     }
+    // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
     if (a.contains("adResult") && a["adResult"].is_string())
         EngineMessages::post(Zk::ADManager::kTypeName, "VideoCallBack", a["adResult"].get<std::string>());
     if (a.contains("click") && a["click"].is_string()) {

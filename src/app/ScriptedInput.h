@@ -6,7 +6,8 @@
 //   {"t": 3.0, "key": "escape"}                             a key press ("escape", "space")
 //   {"t": 4.0, "pointer": {"down": true, "x": 0.5, "y": 0.5}}  screen fraction, y down
 //   {"t": 4.5, "press": "SkipMission"}   the active, interactable button whose click
-//                                       calls that method ("Class.method" also matches)
+//                                       calls that method ("Class.method" also matches;
+//                                       "nth": 1 takes the second of several, see UiInspect.h)
 //   {"t": 5.0, "adResult": "home_mfzs#true#1000#s#a#video"}  a raw result text for
 //                                            ADManager.VideoCallBack, as the phone side sends it
 // `t` is seconds of real time since start; an action is applied at the start of

@@ -1,6 +1,8 @@
 #include "UiInspect.h"
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 
 #include "BoosterManager.h"
 #include "EnemiesManager.h"
@@ -22,6 +24,20 @@ bool methodMatches(const std::string& bound, const std::string& wanted) {
     return wanted.find('.') == std::string::npos && dot != std::string::npos && bound.compare(dot + 1, std::string::npos, wanted) == 0;
 }
 
+// The name without case and underscores: "click_Pause" finds "clickPause".
+std::string loose(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != '_') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool looseMatches(const std::string& bound, const std::string& wanted) {
+    size_t dot = bound.rfind('.');
+    std::string method = dot == std::string::npos ? bound : bound.substr(dot + 1);
+    return loose(wanted.find('.') == std::string::npos ? method : bound) == loose(wanted);
+}
+
 int canvasOrder(const GameObject* o) {
     int order = 0;
     for (const GameObject* p = o; p; p = p->parent())
@@ -39,21 +55,22 @@ std::vector<std::string> buttonMethods(const Button& b) {
     return out;
 }
 
-Button* findPressable(const std::string& method) {
-    Button* best = nullptr;
-    int bestOrder = 0;
-    for (Button* b : Engine::current().findObjectsOfType<Button>()) {
-        if (!b->isInteractable() || !b->gameObject()->activeInHierarchy()) continue;
-        bool match = false;
-        for (const auto& m : buttonMethods(*b)) match = match || methodMatches(m, method);
-        if (!match) continue;
-        int order = canvasOrder(b->gameObject());
-        if (!best || order > bestOrder) {
-            best = b;
-            bestOrder = order;
+Button* findPressable(const std::string& method, int nth) {
+    auto pressable = [&](bool (*matches)(const std::string&, const std::string&)) {
+        std::vector<std::pair<int, Button*>> found;  // canvas order, button in scene order
+        for (Button* b : Engine::current().findObjectsOfType<Button>()) {
+            if (!b->isInteractable() || !b->gameObject()->activeInHierarchy()) continue;
+            bool match = false;
+            for (const auto& m : buttonMethods(*b)) match = match || matches(m, method);
+            if (match) found.emplace_back(canvasOrder(b->gameObject()), b);
         }
-    }
-    return best;
+        std::stable_sort(found.begin(), found.end(), [](auto& x, auto& y) { return x.first > y.first; });
+        return found;
+    };
+    auto found = pressable(methodMatches);
+    if (found.empty()) found = pressable(looseMatches);
+    if (nth < 0 || static_cast<size_t>(nth) >= found.size()) return nullptr;
+    return found[static_cast<size_t>(nth)].second;
 }
 
 nlohmann::json uiSummary() {

@@ -13,8 +13,10 @@ class Button;
 // "Type.method" of every call a button's click makes.
 std::vector<std::string> buttonMethods(const Button& b);
 // The active, interactable button whose click calls `method` ("SkipMission"
-// or "GUIManager.SkipMission"); the one on the topmost canvas when several do.
-Button* findPressable(const std::string& method);
+// or "GUIManager.SkipMission"); when none does, one whose method has that name
+// but for case and underscores ("click_Pause" finds "clickPause"). Of several,
+// those on the topmost canvas come first, in scene order; `nth` counts from 0.
+Button* findPressable(const std::string& method, int nth = 0);
 
 nlohmann::json uiSummary();
 nlohmann::json matchSummary();

@@ -15,7 +15,7 @@ namespace brunthe {
 class SandboxFraming : public Component, public FightRosterView, public ReadyCountdownPort {
     BRUNTHE_COMPONENT(SandboxFraming)
 public:
-    float readyTime = 2.0f;  // real seconds of the frozen opening
+    float readyTime = 3.0f;  // real seconds of the frozen opening: it ends on the countdown clip's "go"
 
     void fields(FieldVisitor& f) override;
     void providePorts(Ports& p) override;

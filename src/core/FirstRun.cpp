@@ -25,7 +25,7 @@ std::string titleForChannel(const std::string& channel) { return channel == kCha
 
 FirstRunResult FirstRunSetup(bool isSucai, const std::string& channel) {
     FirstRunResult r;
-    Time::timeScale = 1.0f;
+    Time::setTimeScale(1.0f);
     r.loadLevel = Store::getInt(keys::ToLevel) == 1;
     r.firstTimePlayGame = Store::getInt(keys::FirstTimePlayGame) != 1;
     if (r.firstTimePlayGame) {

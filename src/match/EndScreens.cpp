@@ -159,6 +159,7 @@ void Resur::Resu() {
     show(resur, false);
     if (GUIManager* gm = GUIManager::Instance.get()) gm->click_UnPause();
     BadLogic::boosterStengh = true;
+    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) hud->clearBanner();
     // The death took the ragdoll apart; without standing it up again the
     // revived player would fight on as a heap of loose parts.
     if (p && PlayerMovement::Instance && PlayerMovement::Instance->gameObject() == p->gameObject())
@@ -232,6 +233,13 @@ void ContinueScript::start() {
             std::string name;
             if (SelectModeManager* s = SelectModeManager::Instance.get())
                 name = s->GetInfoMode(modeName).nameUI;
+            // Without the mode buttons the catalogue of the run names the mode.
+            if (name.empty() && RAMMode::MODEINFOS)
+                for (const MODEINFO& m : *RAMMode::MODEINFOS)
+                    if (m.keyMode == modeName) {
+                        name = m.nameUI;
+                        break;
+                    }
             txtInfo->text = "< " + name + " " + std::to_string(levelName) + " >";
         } else {
             txtInfo->text = "< 不可选的 >";

@@ -267,6 +267,7 @@ void GUIManager::revivePlayer() {
     BadLogic::pause = false;
     matchlink::musicPlayClipBG();
     Time::setTimeScale(matchlink::normalTimeScale());
+    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) hud->clearBanner();
     if (PlayerMovement* p = PlayerMovement::Instance.get()) p->revivePlayer();
 }
 

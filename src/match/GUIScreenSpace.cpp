@@ -42,6 +42,10 @@ void CountdownReadyEffect::setText(const std::string& text) {
     if (anim) anim->rebind();
 }
 
+void CountdownReadyEffect::hide() {
+    if (txtNumber) txtNumber->gameObject()->setActive(false);
+}
+
 // ---- BG
 
 void BG::fields(FieldVisitor& f) {
@@ -120,6 +124,10 @@ void GUIScreenSpace::setTextOnWin() { banner("WIN!"); }
 void GUIScreenSpace::setTextOnLose() { banner("LOSE!"); }
 void GUIScreenSpace::setTextOnCompletedMode(const std::string& nameMode) { banner(nameMode); }
 void GUIScreenSpace::setTextSoloMode(const std::string& text) { banner("Player " + text + " win !"); }
+
+void GUIScreenSpace::clearBanner() {
+    if (panelWin_Lose) panelWin_Lose->hide();
+}
 
 void GUIScreenSpace::clickPause() {
     matchlink::openAd("pause");

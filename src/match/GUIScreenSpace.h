@@ -25,6 +25,7 @@ public:
     void fields(FieldVisitor& f) override;
     void start() override;
     void setText(const std::string& text);
+    void hide();
 };
 
 // Hides a backdrop the first time the countdown reads "GO!".
@@ -70,6 +71,8 @@ public:
     void setTextOnLose() override;
     void setTextOnCompletedMode(const std::string& nameMode);
     void setTextSoloMode(const std::string& text) override;
+    // A revived player fights on under no result.
+    void clearBanner();
     void clickPause();
     bool checkCompleteInSeconds(int value) const;
     void startCountReady() override;

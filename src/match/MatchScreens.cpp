@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "Sta.h"
 #include "Time.h"
+#include "Ui.h"
 
 namespace brunthe {
 
@@ -16,6 +17,7 @@ BRUNTHE_REGISTER_COMPONENT(ScreenWatch);
 BRUNTHE_REGISTER_COMPONENT(ScreenEventsWatcher);
 BRUNTHE_REGISTER_COMPONENT(JoystickIdleFade);
 BRUNTHE_REGISTER_COMPONENT(AdReadyFlag);
+BRUNTHE_REGISTER_COMPONENT(CentreRow);
 
 void ScreenWatch::fields(FieldVisitor& f) { f("screenName", screenName); }
 
@@ -76,6 +78,31 @@ void JoystickIdleFade::update() {
     float k = joystick->held() ? 1.0f : idleAlpha;
     joystick->baseColor = {base_.r, base_.g, base_.b, base_.a * k};
     joystick->knobColor = {knob_.r, knob_.g, knob_.b, knob_.a * k};
+}
+
+void CentreRow::fields(FieldVisitor& f) { f("gap", gap); }
+
+void CentreRow::lateUpdate() { layout(); }
+
+void CentreRow::layout() {
+    std::vector<RectTransform*> row;
+    float width = 0;
+    for (GameObject* c : gameObject()->children()) {
+        if (!c->activeSelf()) continue;
+        if (auto* rt = c->getComponent<RectTransform>()) {
+            row.push_back(rt);
+            width += rt->sizeDelta.x;
+        }
+    }
+    if (row.empty()) return;
+    width += gap * static_cast<float>(row.size() - 1);
+    float x = -width / 2;
+    for (RectTransform* rt : row) {
+        // Centred anchors and pivot: the position is the child's centre.
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.5f};
+        rt->anchoredPosition = {x + rt->sizeDelta.x / 2, rt->anchoredPosition.y};
+        x += rt->sizeDelta.x + gap;
+    }
 }
 
 void AdReadyFlag::fields(FieldVisitor& f) { f("position", position); }

@@ -55,6 +55,17 @@ private:
     bool known_ = false;
 };
 
+// Lays its active children out in one row, centred, so a row of buttons with
+// one hidden (the end screen's "next" after a defeat) stays balanced.
+class CentreRow : public Component {
+    BRUNTHE_COMPONENT(CentreRow)
+public:
+    float gap = 20;  // canvas units between neighbours
+    void fields(FieldVisitor& f) override;
+    void lateUpdate() override;
+    void layout();
+};
+
 // Asks the ad service whether a rewarded video is ready when the match
 // starts, and sets the run's flag for it ("level_fail_mfzs" -> Sta.isResur).
 class AdReadyFlag : public Component {

@@ -197,9 +197,11 @@ void Item_Booster::OnClickBuy() {
     UpdateBooster();
 }
 
+// Real time: the shop sits in the pause screen, where game time stands still and
+// the notice would stay up until the fight resumed.
 Seq Item_Booster::flashNotEnough() {
     if (coinbz) coinbz->setActive(true);
-    co_await WaitGameTime{0.5f};
+    co_await WaitRealtime{0.5f};
     if (coinbz) coinbz->setActive(false);
 }
 

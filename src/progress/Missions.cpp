@@ -25,6 +25,7 @@ BRUNTHE_REGISTER_COMPONENT(MissionScript);
 BRUNTHE_REGISTER_COMPONENT(LoadInfoMission);
 BRUNTHE_REGISTER_COMPONENT(PanelMission);
 BRUNTHE_REGISTER_COMPONENT(MissionManager);
+BRUNTHE_REGISTER_COMPONENT(StarRow);
 BRUNTHE_UI_ACTION(PanelMission, clickStart);
 BRUNTHE_UI_ACTION(MissionManager, DoubleCoin);
 
@@ -83,9 +84,26 @@ void LoadInfoMission::SetCompletedMission(bool stateA, bool stateB, bool stateC)
     if (missC) missC->setState(stateC);
 }
 
+void PanelMission::fields(FieldVisitor& f) { f("txtLevel", txtLevel); }
+
+void PanelMission::start() {
+    if (txtLevel) txtLevel->text = RAMMode::nameUI + "  " + RAMMode::nameLevel;
+}
+
 void PanelMission::clickStart() {
     if (GUIManager* gm = GUIManager::Instance.get()) gm->SkipMission();
     gameObject()->setActive(false);
+}
+
+void StarRow::fields(FieldVisitor& f) {
+    f("stars", stars);
+    f("onColor", onColor);
+    f("offColor", offColor);
+}
+
+void StarRow::show(int n) {
+    for (size_t i = 0; i < stars.size(); ++i)
+        if (stars[i]) stars[i]->color = static_cast<int>(i) < n ? onColor : offColor;
 }
 
 // ---- MissionManager
@@ -94,6 +112,7 @@ void MissionManager::fields(FieldVisitor& f) {
     f("starNum", starNum);
     f("starNumReward", starNumReward);
     f("JC", JC);
+    f("starRow", starRow);
     f("missA", missA, kMissionNames);
     f("missB", missB, kMissionNames);
     f("missC", missC, kMissionNames);
@@ -137,6 +156,8 @@ void MissionManager::_setAllMisssion(bool win, const std::string& nameMode, cons
     int stars = checkMissionCompleted(win);
     for (auto& l : loadInfo)
         if (l) l->SetCompletedMission(a, b, c);
+    // A defeat earns no stars, whatever the earlier wins hold.
+    if (starRow) starRow->show(win ? stars : 0);
     Events::emit("mission", {{"a", a}, {"b", b}, {"c", c}, {"stars", stars}, {"num", num}});
 }
 

@@ -55,7 +55,21 @@ public:
 class PanelMission : public Component {
     BRUNTHE_COMPONENT(PanelMission)
 public:
+    Ref<Text> txtLevel;  // optional: the level the missions belong to
+    void fields(FieldVisitor& f) override;
+    void start() override;
     void clickStart();
+};
+
+// The level's stars on the end screen: the first `n` of the star texts lit.
+class StarRow : public Component {
+    BRUNTHE_COMPONENT(StarRow)
+public:
+    std::vector<Ref<Text>> stars;
+    Color onColor{0.96f, 0.77f, 0.26f, 1};
+    Color offColor{0.3f, 0.33f, 0.4f, 1};
+    void fields(FieldVisitor& f) override;
+    void show(int n);
 };
 
 class MissionManager : public Component, public MissionJudgePort {
@@ -65,6 +79,7 @@ public:
     int num = 0;
     Ref<Text> starNumReward;
     Ref<Text> JC;
+    Ref<StarRow> starRow;  // optional: the stars of a win, drawn
     static inline Ref<MissionManager> Instance;
     MISSION missA = MISSION::KILL_ALL;
     MISSION missB = MISSION::DO_NOT_USE_BOOSTER;

@@ -31,6 +31,7 @@ struct FightReport {
     int fallApartCut = 0;         // dead enemies whose parts were still due when the Sandbox restarted
     std::vector<double> removalDelays;  // game seconds from detaching to removal, per part
     bool nonFinite = false;       // a body pose or velocity was NaN or infinite
+    float deepestOutside = 0;     // farthest a body went past the arena's inner faces
     std::vector<std::string> notes;  // what went wrong, for the reader
 };
 
@@ -48,6 +49,17 @@ public:
 
     // Call after every frame.
     void afterFrame() {
+        // Every frame of the run, also after the first fight's scene is gone.
+        for (auto* rb : engine_.findObjectsOfType<Rigidbody2D>()) {
+            Vec2 p = rb->position(), v = rb->velocity();
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(v.x) || !std::isfinite(v.y))
+                report.nonFinite = true;
+            else if (rb->bodyType() == BodyType::Dynamic) {
+                // The centre of mass: a main body's origin is only the head's rest place.
+                Vec2 c = rb->worldCenterOfMass();
+                report.deepestOutside = std::max({report.deepestOutside, std::fabs(c.x) - kArenaX, std::fabs(c.y) - kArenaY});
+            }
+        }
         if (engine_.sceneId() != sceneId_) {
             if (report.restartedAt < 0) report.restartedAt = now();
             settlePending(true);
@@ -65,11 +77,6 @@ public:
         }
         for (auto& d : dying_) watch(d);
         settlePending(false);
-        for (auto* rb : engine_.findObjectsOfType<Rigidbody2D>()) {
-            Vec2 p = rb->position(), v = rb->velocity();
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(v.x) || !std::isfinite(v.y))
-                report.nonFinite = true;
-        }
     }
 
     // Whether the first fight is over and its dead enemies are all settled.
@@ -90,6 +97,9 @@ private:
         bool bad = false;
         bool done = false;
     };
+
+    // The Sandbox's inner faces of its walls, floor and ceiling.
+    static constexpr float kArenaX = 13.0f, kArenaY = 8.0f;
 
     double now() const { return Time::unscaledTime() - start_; }
 

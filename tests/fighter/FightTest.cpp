@@ -26,7 +26,7 @@ namespace {
 TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     Time::reset();
     Input::reset();
-    Random::seed(2);  // a fight in which enemies die
+    Random::seed(2);  // a won fight: enemies fall apart and are cleared before the restart
     BadLogic::resetDefaults();
     RunConfig::set("autoplay");
     // First-run defaults from a fresh store, as the runner boots the scene.
@@ -57,6 +57,9 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
         for (double d : r.removalDelays) EXPECT_NEAR(d, 4.0, 0.05);
         EXPECT_NEAR(r.restartedAt - r.endedAt, 3.0, 2.0 / 60);
         EXPECT_FALSE(r.nonFinite);
+        // Discrete parts may sink into a wall for a step (Box2D moves a body at most 2
+        // units a step); none passes through the arena's walls, which are 6 thick.
+        EXPECT_LT(r.deepestOutside, 2.5f);
         // The fresh Sandbox is a fresh fight.
         engine.frame(dt);
         EXPECT_FALSE(BadLogic::lose);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,14 @@ namespace {
 
 // Inner faces of the arena's walls, floor and ceiling.
 constexpr float kArenaX = 13.0f, kArenaY = 8.0f;
-// How far a body may sink into a wall during a hard landing.
+// Bodies are discrete: a fast part sinks into a wall for the step it hits it,
+// at most by what it travels in a step (Box2D caps that at 2 units), and is
+// pushed back out within a few steps; the arena's walls are 6 thick, so no part
+// passes through one.
+constexpr float kDeepestSink = 2.5f;
+// How far a body may stay sunk into a wall, and for how many frames at most beyond that.
 constexpr float kPenetration = 0.35f;
+constexpr int kSunkFrames = 6;
 // A limb caught between the main body and a wall may open its joint for a
 // moment; it closes again once the fighter is left alone.
 constexpr float kMomentaryGap = 1.0f, kRestGap = 0.1f;
@@ -33,7 +40,7 @@ struct Weld {
 
 struct Figures {
     float partDistance = 0, outside = 0, stretch = 0;
-    int nanFrames = 0, scenes = 1;
+    int nanFrames = 0, scenes = 1, sunkFrames = 0;
 };
 
 // Fighters whose locomotion runs (a fallen fighter goes limp and falls apart on purpose).
@@ -65,6 +72,7 @@ void soak(const std::string& scene) {
     Figures worst;
     const int frames = 120 * 60;
     float nextStick = 0, nextPush = 2.0f, nextSameSide = 5.0f, nextFloat = 9.0f;
+    std::map<const Rigidbody2D*, int> sunk;  // frames in a row each part has been sunk deeper than kPenetration
     for (int i = 0; i < frames; ++i) {
         float t = i / 60.0f;
         // A fight scene may start over once its fight is decided.
@@ -110,10 +118,15 @@ void soak(const std::string& scene) {
                 worst.partDistance = std::max(worst.partDistance, Vec2::distance(c, main->worldCenterOfMass()));
                 // A part's origin is the joined end of its collider; the main body's origin is
                 // only the head's rest place, held by the joints rather than by a collider.
+                float depth = 0;
                 for (Vec2 q : {p, c}) {
                     if (b == main && q == p) continue;
-                    worst.outside = std::max({worst.outside, std::fabs(q.x) - kArenaX, std::fabs(q.y) - kArenaY});
+                    depth = std::max({depth, std::fabs(q.x) - kArenaX, std::fabs(q.y) - kArenaY});
                 }
+                worst.outside = std::max(worst.outside, depth);
+                int& frames = sunk[b];
+                frames = depth > kPenetration ? frames + 1 : 0;
+                worst.sunkFrames = std::max(worst.sunkFrames, frames);
             }
         }
         for (auto& w : welds) {
@@ -138,12 +151,14 @@ void soak(const std::string& scene) {
             restGap = std::max(restGap, Vec2::distance(cb->gameObject()->transformPoint(w.localOnConnected),
                                                        j->gameObject()->position()));
         }
-    std::printf("[ soak %s ] 120 s, %d scene run(s): farthest part %.2f from its main body, deepest outside the arena %.2f, "
-                "widest joint gap %.2f, %.3f after 3 s at rest\n",
-                scene.c_str(), worst.scenes, worst.partDistance, worst.outside, worst.stretch, restGap);
+    std::printf("[ soak %s ] 120 s, %d scene run(s): farthest part %.2f from its main body, deepest outside the arena %.2f "
+                "(%d frames beyond %.2f), widest joint gap %.2f, %.3f after 3 s at rest\n",
+                scene.c_str(), worst.scenes, worst.partDistance, worst.outside, worst.sunkFrames, kPenetration,
+                worst.stretch, restGap);
     EXPECT_EQ(worst.nanFrames, 0);
     EXPECT_LT(worst.partDistance, kMaxPartDistance);
-    EXPECT_LT(worst.outside, kPenetration);
+    EXPECT_LT(worst.outside, kDeepestSink);
+    EXPECT_LE(worst.sunkFrames, kSunkFrames);
     EXPECT_LT(worst.stretch, kMomentaryGap);
     EXPECT_LT(restGap, kRestGap);
 }

@@ -7,14 +7,14 @@
 #include "EnemyMovement.h"
 #include "EndlessModeManager.h"
 #include "GUIScreenSpace.h"
-#include "MatchWorld.h"
+#include "LiveMatch.h"
 #include "Ui.h"
 #include "VikingSpawnEnemy.h"
 
 namespace brunthe::test {
 namespace {
 
-struct SpawnWorld : MatchWorld {
+struct SpawnWorld : LiveMatch {
     // An endless spawner drawing `size` red endless enemies, with spawn points at `points`.
     EndlessModeManager* endless(int size, const std::vector<Vec2>& points, Vec2 at = {}) {
         GameObject* o = engine().createObject("EndlessSpawner");
@@ -122,7 +122,6 @@ TEST(SpawnPool, RequestsInTheFirstSecondAreIgnoredNotQueued) {
 
 TEST(SpawnPool, TheEndlessCounterStopsAtThePoolSize) {
     SpawnWorld w;
-    EventRecorder rec;
     Text* counter = w.counter();
     EndlessModeManager* s = w.endless(3, {{-5, 0}, {5, 0}});
     w.seconds(1.1);
@@ -133,8 +132,8 @@ TEST(SpawnPool, TheEndlessCounterStopsAtThePoolSize) {
     EXPECT_EQ(s->count, 3);
     EXPECT_EQ(counter->text, " 3");
     EXPECT_EQ(w.living("Enemy").size(), 3u);
-    EXPECT_EQ(rec.of("spawn").size(), 3u);
-    EXPECT_EQ(rec.of("spawn").back()["left"], 0);
+    EXPECT_EQ(w.events.of("spawn").size(), 3u);
+    EXPECT_EQ(w.events.of("spawn").back()["left"], 0);
 }
 
 TEST(SpawnPool, ATemplateThatCannotBeBuiltLeavesAShorterPool) {

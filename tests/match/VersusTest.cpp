@@ -10,7 +10,7 @@
 #include "GUIManager.h"
 #include "Joystick.h"
 #include "Physics.h"
-#include "MatchWorld.h"
+#include "LiveMatch.h"
 #include "RAMMode.h"
 #include "SoloModeManager.h"
 #include "Store.h"
@@ -25,15 +25,15 @@ const std::string kEnd = "GUI_Solo/panelEndSolo";
 const std::string kPause = "GUI_Solo/panelPauseSolo";
 const std::string kSecondCanvas = "GUI_Solo/CanvasPlayer2";
 
-void press(MatchWorld& w, const std::string& path) {
-    GameObject* o = w.object(path);
+void press(LiveMatch& w, const std::string& path) {
+    GameObject* o = w.objectAt(path);
     ASSERT_NE(o, nullptr) << path;
     ASSERT_TRUE(o->activeInHierarchy()) << path;
     o->getComponent<Button>()->click();
 }
 
 // Past the automatic opening and its countdown: the fight runs.
-void toFight(MatchWorld& w) {
+void toFight(LiveMatch& w) {
     w.seconds(4.7);
     ASSERT_FALSE(BadLogic::pause);
 }
@@ -48,17 +48,16 @@ TEST(Versus, TheSideThatFallsNamesTheOtherAsTheWinner) {
         {"Player", "Player 1 win !", "player 1 win !", "ima1", "ima2"},
     };
     for (const Case& c : cases) {
-        MatchWorld w;
-        EventRecorder rec;
+        LiveMatch w;
         ASSERT_TRUE(w.load("2 Player"));
         toFight(w);
         ASSERT_TRUE(w.kill(c.falls));
-        ASSERT_EQ(rec.of("banner").size(), 1u) << c.falls;
-        EXPECT_EQ(rec.of("banner")[0]["text"], c.banner);
+        ASSERT_EQ(w.events.of("banner").size(), 1u) << c.falls;
+        EXPECT_EQ(w.events.of("banner")[0]["text"], c.banner);
         EXPECT_FALSE(w.visible(kEnd)) << "the banner first";
         w.seconds(1.1);
         ASSERT_TRUE(w.visible(kEnd)) << c.falls;
-        EXPECT_EQ(w.object(kEnd + "/Card/txtTitle")->getComponent<Text>()->text, c.title);
+        EXPECT_EQ(w.objectAt(kEnd + "/Card/txtTitle")->getComponent<Text>()->text, c.title);
         EXPECT_TRUE(w.visible(kEnd + "/Card/" + c.shown)) << c.falls;
         EXPECT_FALSE(w.visible(kEnd + "/Card/" + c.hidden)) << c.falls;
         EXPECT_FALSE(w.visible(kSecondCanvas));
@@ -69,13 +68,13 @@ TEST(Versus, TheSideThatFallsNamesTheOtherAsTheWinner) {
 }
 
 TEST(Versus, TheWinnersPictureFollowsTheLowerCaseTitleOnly) {
-    MatchWorld w;
+    LiveMatch w;
     ASSERT_TRUE(w.load("2 Player"));
     w.frames(1);
-    auto* title = w.object(kEnd + "/Card/txtTitle")->getComponent<Text>();
-    GameObject* ima1 = w.object(kEnd + "/Card/ima1");
-    GameObject* ima2 = w.object(kEnd + "/Card/ima2");
-    w.object(kEnd)->setActive(true);
+    auto* title = w.objectAt(kEnd + "/Card/txtTitle")->getComponent<Text>();
+    GameObject* ima1 = w.objectAt(kEnd + "/Card/ima1");
+    GameObject* ima2 = w.objectAt(kEnd + "/Card/ima2");
+    w.objectAt(kEnd)->setActive(true);
     title->text = "Player 1 win !";  // the banner's wording is not the title's
     w.frames(1);
     EXPECT_FALSE(ima1->activeSelf());
@@ -90,7 +89,7 @@ TEST(Versus, TheWinnersPictureFollowsTheLowerCaseTitleOnly) {
 }
 
 TEST(Versus, PausingShowsTheVersusPanelAndHidesTheSecondJoystickUntilResumed) {
-    MatchWorld w;
+    LiveMatch w;
     ASSERT_TRUE(w.load("2 Player"));
     w.frames(2);
     EXPECT_FALSE(w.visible(kSecondCanvas)) << "hidden until the countdown";
@@ -114,8 +113,7 @@ TEST(Versus, PausingShowsTheVersusPanelAndHidesTheSecondJoystickUntilResumed) {
 
 TEST(Versus, EitherRestartReloadsTheSceneAndGoesStraightToTheOpening) {
     for (const std::string& button : {kPause + "/Card/btnReset", kEnd + "/Card/btnRetry"}) {
-        MatchWorld w;
-        EventRecorder rec;
+        LiveMatch w;
         ASSERT_TRUE(w.load("2 Player"));
         toFight(w);
         if (button.find("Pause") != std::string::npos) {
@@ -126,7 +124,7 @@ TEST(Versus, EitherRestartReloadsTheSceneAndGoesStraightToTheOpening) {
         }
         w.frames(1);
         int scene = w.engine().sceneId();
-        size_t countdowns = rec.of("countdown").size();
+        size_t countdowns = w.events.of("countdown").size();
         press(w, button);
         w.frames(2);  // the load at the end of the first frame, the new match's start in the second
         EXPECT_EQ(w.engine().sceneId(), scene + 1) << button;
@@ -134,13 +132,13 @@ TEST(Versus, EitherRestartReloadsTheSceneAndGoesStraightToTheOpening) {
         EXPECT_FALSE(RAMMode::replayLevel) << "the new match took it";
         EXPECT_FALSE(w.visible("GUIManager/GUI_/panelMission"));
         w.seconds(0.6);
-        ASSERT_GT(rec.of("countdown").size(), countdowns) << button;
-        EXPECT_EQ(rec.of("countdown")[countdowns]["text"], "3");
+        ASSERT_GT(w.events.of("countdown").size(), countdowns) << button;
+        EXPECT_EQ(w.events.of("countdown")[countdowns]["text"], "3");
     }
 }
 
 TEST(Versus, AMatchStoresNoLevelState) {
-    MatchWorld w;
+    LiveMatch w;
     ASSERT_TRUE(w.load("2 Player"));
     w.frames(1);
     auto before = Store::all();
@@ -169,7 +167,7 @@ TEST(Versus, OneKeyboardDrivesBothFightersWasdForPlayerOneArrowsForPlayerTwo) {
         {DeviceKey::Left, "Player", "Enemy", -1},
     };
     for (const Case& c : cases) {
-        MatchWorld w;
+        LiveMatch w;
         ASSERT_TRUE(w.load("2 Player"));
         toFight(w);
         GameObject* mover = w.living(c.mover).front();
@@ -185,7 +183,7 @@ TEST(Versus, OneKeyboardDrivesBothFightersWasdForPlayerOneArrowsForPlayerTwo) {
 }
 
 TEST(Versus, TheBoxingSceneFightsWithGlovesAndWithoutLegUntangling) {
-    MatchWorld w;
+    LiveMatch w;
     ASSERT_TRUE(w.load("2PlayerBoxer"));
     w.frames(2);
     ASSERT_TRUE(GUIManager::Instance->modeBoxer());

@@ -6,7 +6,7 @@
 #include "CameraScript.h"
 #include "EnemiesManager.h"
 #include "EndlessModeManager.h"
-#include "MatchWorld.h"
+#include "LiveMatch.h"
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Ui.h"
@@ -22,8 +22,7 @@ int bannerCount(const EventRecorder& rec, const std::string& text) {
 }
 
 TEST(WaveLevel, TwoSceneEnemiesAndAPoolOfThreeAreWonAtTheFifthKill) {
-    MatchWorld w;
-    EventRecorder rec;
+    LiveMatch w;
     ASSERT_TRUE(w.load("Classic_4"));
     w.seconds(1.1);  // past the spawner's start-up block
     VikingSpawnEnemy* wave = VikingSpawnEnemy::Instance_.get();
@@ -43,14 +42,14 @@ TEST(WaveLevel, TwoSceneEnemiesAndAPoolOfThreeAreWonAtTheFifthKill) {
         }
     }
     EXPECT_TRUE(w.living("Enemy").empty());
-    EXPECT_EQ(bannerCount(rec, "WIN!"), 1);
+    EXPECT_EQ(bannerCount(w.events, "WIN!"), 1);
     EXPECT_FALSE(w.visible("GUIManager/GUI_/panelEndgame"));
     w.seconds(1.05);
     EXPECT_TRUE(w.visible("GUIManager/GUI_/panelEndgame/Card/titleWin"));
 }
 
 TEST(WaveLevel, APoolEnemyGoesToTheSpawnPointFarthestFromThePlayerAndIntoTheFraming) {
-    MatchWorld w;
+    LiveMatch w;
     ASSERT_TRUE(w.load("Classic_4"));
     w.seconds(1.1);
     GameObject* player = w.living("Player").front();
@@ -69,8 +68,7 @@ TEST(WaveLevel, APoolEnemyGoesToTheSpawnPointFarthestFromThePlayerAndIntoTheFram
 }
 
 TEST(WaveLevel, NoVictoryWhenThePlayerHasAlreadyLost) {
-    MatchWorld w;
-    EventRecorder rec;
+    LiveMatch w;
     ASSERT_TRUE(w.load("Classic_4"));
     w.seconds(1.1);
     for (int kill = 0; kill < 4; ++kill) ASSERT_TRUE(w.kill("Enemy"));
@@ -78,14 +76,14 @@ TEST(WaveLevel, NoVictoryWhenThePlayerHasAlreadyLost) {
     ASSERT_TRUE(BadLogic::lose);
     ASSERT_TRUE(w.kill("Enemy"));  // the pool is used up: this death would have won
     EXPECT_FALSE(BadLogic::win);
-    EXPECT_EQ(bannerCount(rec, "WIN!"), 0);
+    EXPECT_EQ(bannerCount(w.events, "WIN!"), 0);
     w.seconds(1.5);
     EXPECT_TRUE(w.visible("GUIManager/GUI_/panelEndgame/Card/titleLose"));
     EXPECT_FALSE(w.visible("GUIManager/GUI_/panelEndgame/Card/titleWin"));
 }
 
 TEST(WaveLevel, ADeathInTheFirstSecondBringsNoneNowOrLater) {
-    MatchWorld w;
+    LiveMatch w;
     ASSERT_TRUE(w.load("Classic_4"));
     w.frames(2);
     VikingSpawnEnemy* wave = VikingSpawnEnemy::Instance_.get();
@@ -100,15 +98,15 @@ TEST(WaveLevel, ADeathInTheFirstSecondBringsNoneNowOrLater) {
 }
 
 TEST(EndlessMatch, EachDeathBringsTheNextASecondLaterAndTheHudCountsIt) {
-    MatchWorld w;
+    LiveMatch w;
     ASSERT_TRUE(w.load("EndlessMode"));
     w.seconds(1.1);
     EndlessModeManager* endless = EndlessModeManager::Instance_.get();
     ASSERT_NE(endless, nullptr);
     EXPECT_GE(endless->maxEnemy, 30);
     EXPECT_GE(endless->posSpawn.size(), 4u);
-    auto* time = w.object("GUIManager/Canvas/GUIPlay/TopBar/Clock/txtTime")->getComponent<Text>();
-    auto* caption = w.object("GUIManager/Canvas/GUIPlay/TopBar/Clock/txtTitle")->getComponent<Text>();
+    auto* time = w.objectAt("GUIManager/Canvas/GUIPlay/TopBar/Clock/txtTime")->getComponent<Text>();
+    auto* caption = w.objectAt("GUIManager/Canvas/GUIPlay/txtTitle")->getComponent<Text>();
     EXPECT_EQ(caption->text, "kill :");
     EXPECT_FALSE(w.visible("GUIManager/Canvas/GUIPlay/TopBar/Coins"));
 
@@ -131,7 +129,7 @@ TEST(EndlessMatch, TheDefeatShowsTheBestAndTheCurrentKillsAndRaisesTheRecord) {
         int storedBest, kills, shownBest;
     };
     for (const Case& c : {Case{0, 2, 2}, Case{5, 2, 5}}) {
-        MatchWorld w;
+        LiveMatch w;
         Store::setInt(keys::BESTKILL, c.storedBest);
         ASSERT_TRUE(w.load("EndlessMode"));
         w.seconds(1.1);
@@ -145,7 +143,7 @@ TEST(EndlessMatch, TheDefeatShowsTheBestAndTheCurrentKillsAndRaisesTheRecord) {
         EXPECT_FALSE(w.visible("GUIManager/GUI_/panelEndgame/Card/endgameNormal"));
         EXPECT_FALSE(w.visible("GUIManager/GUI_/panelEndgame/Card/Buttons/btnNextLevel"));
         auto text = [&](const char* name) {
-            return w.object(std::string("GUIManager/GUI_/panelEndgame/Card/endLessModeGo/") + name)
+            return w.objectAt(std::string("GUIManager/GUI_/panelEndgame/Card/endLessModeGo/") + name)
                 ->getComponent<Text>()
                 ->text;
         };

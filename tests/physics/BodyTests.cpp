@@ -1,4 +1,5 @@
 // Bodies: gravity factor, one-step forces, inertia, moves, bounds, the clock.
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsTestKit.h"
@@ -226,8 +227,7 @@ TEST_F(PhysicsWorldTest, SlowMotionKeepsTheStepsPerRealSecond) {
     auto* rb = box("Body", {0, 0}, {1, 1})->getComponent<Rigidbody2D>();
     for (float s : scales) {
         SCOPED_TRACE("time scale " + std::to_string(s));
-        Time::timeScale = s;
-        Time::fixedDeltaTime = 0.02f * s;
+        Time::setTimeScale(s);
         std::uint64_t before = physics.stepCount();
         float y0 = rb->position().y;
         seconds(1.0);
@@ -235,6 +235,103 @@ TEST_F(PhysicsWorldTest, SlowMotionKeepsTheStepsPerRealSecond) {
         EXPECT_NEAR(steps, 50, 1);
         // Game time went by s seconds: the body moved, and less the slower the clock.
         EXPECT_LT(rb->position().y, y0);
+    }
+}
+
+// A heavy body pressed into a light one on the ground, its velocity set every
+// frame of a slow motion (as steering does), then time back to normal: the
+// first long step does not carry the short steps' contact impulses, twenty
+// times over, into a launch.
+TEST_F(PhysicsWorldTest, LeavingSlowMotionLaunchesNothing) {
+    ground();
+    GameObject* low = box("Low", {0, 0.25f}, {1, 0.5f});
+    low->getComponent<Rigidbody2D>()->setMass(0.15f);
+    GameObject* top = box("Top", {0, 1.0f}, {1, 1});
+    auto* rb = top->getComponent<Rigidbody2D>();
+    rb->setMass(3);
+    step(30);
+    Time::setTimeScale(0.05f);
+    for (int i = 0; i < 12; ++i) {
+        rb->setVelocity({0, -5});
+        frames(1);
+    }
+    Time::setTimeScale(1);
+    float highest = 0, fastestUp = 0;
+    for (int i = 0; i < 10; ++i) {
+        frames(1);
+        highest = std::max(highest, top->position().y);
+        fastestUp = std::max({fastestUp, rb->velocity().y, low->getComponent<Rigidbody2D>()->velocity().y});
+    }
+    EXPECT_LT(highest, 1.05f);
+    EXPECT_LT(fastestUp, 0.5f);
+}
+
+TEST_F(PhysicsWorldTest, ACrowdOfDiscreteBodiesRunsNoContinuousPass) {
+    ground();
+    std::vector<Rigidbody2D*> crowd;
+    for (int i = 0; i < 40; ++i) {
+        auto* rb = box("Part" + std::to_string(i), {-10.0f + i * 0.5f, 1.0f + (i % 4) * 1.2f}, {0.3f, 1.0f})
+                       ->getComponent<Rigidbody2D>();
+        rb->setVelocity({(i % 2 ? 1.0f : -1.0f) * 8.0f, -25.0f});
+        rb->setAngularVelocity(720);
+        crowd.push_back(rb);
+    }
+    step(150);
+    EXPECT_EQ(physics.continuousStepCount(), 0u);
+    EXPECT_FALSE(physics.lastStepContinuous());
+    for (auto* rb : crowd) EXPECT_GT(rb->position().y, -0.5f) << rb->gameObject()->name;
+}
+
+// A small ball at 100 units/s against a wall one tenth thick: the discrete ball
+// skips over it, the continuous one stops at it, and once it is slow again the
+// continuous pass stops.
+TEST_F(PhysicsWorldTest, OnlyAFastContinuousBodyRunsTheContinuousPass) {
+    for (bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "discrete");
+        Physics2D::setGravity({0, 0});
+        GameObject* wall = engine->createObject("Wall" + std::to_string(continuous));
+        wall->setPosition({5, 0});
+        wall->addComponent<BoxCollider2D>()->setSize({0.1f, 4});
+        auto* rb = ball("Shot" + std::to_string(continuous), {0, 0}, 0.1f)->getComponent<Rigidbody2D>();
+        rb->setContinuousCollision(continuous);
+        std::uint64_t before = physics.continuousStepCount();
+        step(1);
+        rb->setVelocity({100, 0});
+        step(6);
+        if (continuous) {
+            EXPECT_LT(rb->position().x, 5.0f);
+            EXPECT_GT(physics.continuousStepCount(), before);
+            rb->setVelocity({0.5f, 0});
+            step(1);
+            EXPECT_FALSE(physics.lastStepContinuous());
+        } else {
+            EXPECT_GT(rb->position().x, 5.0f);
+            EXPECT_EQ(physics.continuousStepCount(), before);
+        }
+        engine->destroy(wall);
+        engine->destroy(rb->gameObject());
+        step(1);
+    }
+}
+
+// Spin counts as well as speed: a thin continuous stick turning in place
+// sweeps its tips through its neighbours, a slow turn does not.
+TEST_F(PhysicsWorldTest, ASpinningContinuousBodyRunsTheContinuousPassOnlyWhenFast) {
+    Physics2D::setGravity({0, 0});
+    struct Case { float degreesPerSecond; bool continuousPass; };
+    const Case cases[] = {{3600, true}, {30, false}};
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degreesPerSecond);
+        auto* rb = box("Stick" + std::to_string(i++), {0, 0}, {2.0f, 0.1f})->getComponent<Rigidbody2D>();
+        rb->setContinuousCollision(true);
+        step(1);
+        std::uint64_t before = physics.continuousStepCount();
+        rb->setAngularVelocity(c.degreesPerSecond);
+        step(1);
+        EXPECT_EQ(physics.continuousStepCount() > before, c.continuousPass);
+        engine->destroy(rb->gameObject());
+        step(1);
     }
 }
 

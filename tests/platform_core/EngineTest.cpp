@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -283,13 +286,95 @@ TEST(FixedStep, NoneAtTimeScaleZeroAndStepFollowsFixedDeltaTime) {
     w.seconds(1.0);
     EXPECT_EQ(counter.steps, 0);
 
-    // Slow motion with a proportional step keeps the steps per real second.
+    // Slow motion sets the step with the scale: the steps per real second stay.
     counter.steps = 0;
-    Time::timeScale = 0.05f;
-    Time::fixedDeltaTime = 0.02f * 0.05f;
+    Time::setTimeScale(0.05f);
+    EXPECT_FLOAT_EQ(Time::timeScale, 0.05f);
     w.seconds(1.0);
     EXPECT_NEAR(counter.steps, 50, 1);
     EXPECT_FLOAT_EQ(counter.lastDt, 0.001f);
+    w.engine->removeSystem(&counter);
+}
+
+TEST(FixedStep, AFrozenScaleKeepsAUsableStep) {
+    const float frozen[] = {0.0f, -1.0f, std::nanf(""), -std::numeric_limits<float>::infinity()};
+    for (float scale : frozen) {
+        SCOPED_TRACE(scale);
+        TestWorld w;
+        StepCounter counter;
+        w.engine->addSystem(&counter);
+        Time::setTimeScale(0.5f);
+        Time::setTimeScale(scale);
+        EXPECT_EQ(Time::timeScale, 0.0f);
+        EXPECT_FLOAT_EQ(Time::fixedDeltaTime, 0.01f);
+        w.seconds(1.0);
+        EXPECT_EQ(counter.steps, 0);
+        EXPECT_EQ(Time::time(), 0.0);
+        Time::setTimeScale(1.0f);
+        EXPECT_FLOAT_EQ(Time::fixedDeltaTime, Time::baseFixedDeltaTime);
+        w.seconds(1.0);
+        EXPECT_NEAR(counter.steps, 50, 1);
+        w.engine->removeSystem(&counter);
+    }
+}
+
+TEST(FixedStep, WhatOneFrameCannotRunIsDroppedNotOwed) {
+    TestWorld w;
+    test::EventRecorder rec;
+    StepCounter counter;
+    w.engine->addSystem(&counter);
+    // A step far shorter than the scale asks for: a frame of 1/60 s would need 83 steps.
+    Time::fixedDeltaTime = 0.0002f;
+    w.seconds(1.0);
+    EXPECT_EQ(counter.steps, 60 * Engine::kMaxStepsPerFrame);
+    auto dropped = rec.of("stepsDropped");
+    ASSERT_EQ(dropped.size(), 60u);
+    double droppedSeconds = 0;
+    for (auto& e : dropped) {
+        EXPECT_NEAR(e["steps"].get<long long>(), 19.5, 0.5);  // 83 1/3 steps due, 64 run
+        droppedSeconds += e["seconds"].get<double>();
+    }
+    // Steps run and steps dropped together account for the game time.
+    EXPECT_NEAR(counter.steps * 0.0002 + droppedSeconds, Time::time(), 0.0002);
+
+    // The step restored: no catch-up burst, the next frame runs at most one step.
+    Time::setTimeScale(1.0f);
+    counter.steps = 0;
+    w.frames(1);
+    EXPECT_LE(counter.steps, 1);
+    w.seconds(1.0);
+    EXPECT_NEAR(counter.steps, 50, 1);
+    EXPECT_EQ(rec.of("stepsDropped").size(), 60u);
+    w.engine->removeSystem(&counter);
+}
+
+// What is owed of a step stays a share of a step when the step changes: slow
+// motion beginning (the step twenty times shorter) runs no burst of short
+// steps, and its end no burst of long ones.
+TEST(FixedStep, AChangedStepKeepsTheShareOwedAndRunsNoBurst) {
+    TestWorld w;
+    StepCounter counter;
+    w.engine->addSystem(&counter);
+    int most = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            counter.steps = 0;
+            w.frames(1);
+            most = std::max(most, counter.steps);
+        }
+    };
+    for (int k = 0; k < 10; ++k) {
+        frames(5 + k);  // at normal speed, leaving some of a step owed
+        Time::setTimeScale(0.05f);
+        frames(12);
+        Time::setTimeScale(1.0f);
+    }
+    EXPECT_LE(most, 2);
+    // Steps per real second stay what they were.
+    counter.steps = 0;
+    Time::setTimeScale(0.05f);
+    w.seconds(1.0);
+    EXPECT_NEAR(counter.steps, 50, 1);
     w.engine->removeSystem(&counter);
 }
 

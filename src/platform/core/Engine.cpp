@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "Content.h"
 #include "Events.h"
@@ -148,8 +149,17 @@ void Engine::frame(double realDt) {
         // A step is taken when the accumulator holds one within float tolerance, so
         // 0.02 s steps at 1/50 s frames do not drift by one.
         const double step = Time::fixedDeltaTime;
-        int guard = 0;
-        while (Time::fixedAccumulator_ + step * 1e-6 >= step && guard++ < 64) {
+        int taken = 0;
+        while (Time::fixedAccumulator_ + step * 1e-6 >= step) {
+            if (taken == kMaxStepsPerFrame) {
+                // Steps this frame cannot run are dropped, not owed: a backlog would
+                // come due all at once when the step grows again.
+                double dropped = std::floor((Time::fixedAccumulator_ + step * 1e-6) / step);
+                Time::fixedAccumulator_ -= dropped * step;
+                Events::emit("stepsDropped", {{"seconds", dropped * step}, {"steps", static_cast<long long>(dropped)}});
+                break;
+            }
+            ++taken;
             Time::fixedAccumulator_ -= step;
             Time::inFixedStep_ = true;
             walk(&Engine::fixeds_, [](Component* c) { c->fixedUpdate(); });

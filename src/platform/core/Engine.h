@@ -11,7 +11,9 @@
 //   2. Components that have not started yet get start().
 //   3. Fixed steps while the accumulated game time allows one: fixedUpdate() on
 //      every enabled component, one physics step of Time::fixedDeltaTime, then the
-//      step's collision and trigger hooks. None at time scale 0.
+//      step's collision and trigger hooks. None at time scale 0. At most
+//      kMaxStepsPerFrame steps a frame; the rest of the accumulated time is
+//      dropped, not carried over, and a "stepsDropped" event says how much.
 //   4. start() for components created since step 2, then update().
 //   5. Sequences waiting for one frame, for game time or for real time resume,
 //      in the order in which they were started.
@@ -19,6 +21,13 @@
 //   7. Drawing (systems' draw).
 //   8. Sequences waiting for the end of the frame resume.
 //   9. Deferred work: removals that are due, then a requested scene load.
+//
+// Who owns the time: Time::setTimeScale(scale) is the one writer of the time
+// scale and the physics step, and sets both together (step = scale x
+// Time::baseFixedDeltaTime), so slow motion, pause and countdowns keep 50 steps
+// per real second. It may be called anywhere in the frame: a frame's game time
+// uses the scale as it stood at step 0, its fixed steps the step length as it
+// stood when step 3 began.
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +67,8 @@ public:
     static Engine* get();
 
     // ---- frame
+    // Fixed steps one frame may run (step 3 of the frame).
+    static constexpr int kMaxStepsPerFrame = 64;
     void frame(double realDt);
     void addSystem(EngineSystem* s);
     void removeSystem(EngineSystem* s);

@@ -1,6 +1,7 @@
 #include "Time.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <random>
@@ -8,13 +9,7 @@
 namespace brunthe {
 
 float Time::timeScale = 1.0f;
-float Time::fixedDeltaTime = 0.02f;
-
-void Time::setTimeScale(float scale) {
-    if (!(scale >= 0)) scale = 0;  // also NaN
-    timeScale = scale;
-    if (scale > 0) fixedDeltaTime = baseFixedDeltaTime * scale;
-}
+float Time::fixedDeltaTime = Time::baseFixedDeltaTime;
 float Time::maximumDeltaTime = 0.1f;
 float Time::deltaTime_ = 0, Time::unscaledDeltaTime_ = 0;
 double Time::time_ = 0, Time::unscaledTime_ = 0, Time::fixedAccumulator_ = 0;
@@ -22,9 +17,24 @@ double Time::timeCarry_ = 0, Time::unscaledCarry_ = 0;
 std::int64_t Time::frameCount_ = 0;
 bool Time::inFixedStep_ = false;
 
+void Time::setTimeScale(float scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        timeScale = 0;
+        if (!(fixedDeltaTime > 0) || !std::isfinite(fixedDeltaTime)) fixedDeltaTime = baseFixedDeltaTime;
+        return;
+    }
+    timeScale = scale;
+    const float step = scale * baseFixedDeltaTime;
+    // The game time the physics still owes is kept as a share of a step: when
+    // the step shrinks twentyfold as slow motion begins, what was left of a long
+    // step does not come due at once as twenty short ones.
+    if (fixedDeltaTime > 0 && std::isfinite(fixedDeltaTime)) fixedAccumulator_ *= step / fixedDeltaTime;
+    fixedDeltaTime = step;
+}
+
 void Time::reset() {
     timeScale = 1.0f;
-    fixedDeltaTime = 0.02f;
+    fixedDeltaTime = baseFixedDeltaTime;
     maximumDeltaTime = 0.1f;
     deltaTime_ = unscaledDeltaTime_ = 0;
     time_ = unscaledTime_ = fixedAccumulator_ = 0;

@@ -8,15 +8,20 @@ namespace brunthe {
 
 class Time {
 public:
-    static float timeScale;       // the global time scale
+    // Length of one physics step at time scale 1 (50 steps per real second).
+    static constexpr float baseFixedDeltaTime = 0.02f;
+
+    // The one way game code changes the match's time: sets the time scale and the
+    // physics step together (step = scale x baseFixedDeltaTime), so slow motion
+    // keeps 50 steps per real second; what the physics still owes stays the same
+    // share of a step, so a changed step brings no burst. A scale of 0 (or
+    // below, or not a number) freezes game time: no step runs and the step keeps
+    // its last usable length.
+    static void setTimeScale(float scale);
+
+    static float timeScale;       // the global time scale (read it; write it through setTimeScale)
     static float fixedDeltaTime;  // length of one physics step in game seconds
     static float maximumDeltaTime;  // clamp of one frame's real time
-    static constexpr float baseFixedDeltaTime = 0.02f;  // the physics step at time scale 1
-
-    // The one way game code sets the time scale: the physics step follows it
-    // (scale × 0.02 s), so slow motion stays smooth and a restored scale never
-    // runs with a slow-motion step.
-    static void setTimeScale(float scale);
 
     static float deltaTime() { return deltaTime_; }                  // game seconds of this frame
     static float unscaledDeltaTime() { return unscaledDeltaTime_; }  // real seconds of this frame

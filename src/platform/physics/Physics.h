@@ -12,6 +12,11 @@
 // - A collider belongs to the nearest Rigidbody2D on its object or an ancestor;
 //   a collider with none is static.
 // - Forces last for exactly one physics step.
+// - Bodies are discrete: a fast body may sink into another for the step it
+//   hits it (Box2D moves a body at most 2 units a step), so static boundaries
+//   are built thicker than that. A body that asks for continuous collision
+//   (weapons, bullets) does not pass through thin things; the continuous pass
+//   runs only on steps where such a body is fast enough to need it.
 // - Collision and trigger hooks (Component::onCollisionEnter ... onTriggerExit)
 //   run after each step on every component of the collider's object and, when
 //   different, of its body's object; enter once per touch, stay every step while
@@ -64,6 +69,8 @@ public:
     float inertia() const;
     void setInertia(float i);
     void resetInertia();
+    // Off by default (discrete). On (weapons, bullets): a fast body does not pass
+    // through thin things, also other moving bodies; see PhysicsSystem.
     bool continuousCollision() const { return continuous_; }
     void setContinuousCollision(bool on);
     bool freezeRotation() const { return freezeRotation_; }
@@ -364,6 +371,11 @@ public:
 
     // Steps taken since creation (tests, benchmarks).
     std::uint64_t stepCount() const { return steps_; }
+    // Bodies are discrete. Steps that ran the continuous (time-of-impact) pass,
+    // because a body with continuous collision moved far enough in them to pass
+    // through something, since creation; and whether the last step did.
+    std::uint64_t continuousStepCount() const { return continuousSteps_; }
+    bool lastStepContinuous() const;
     // Bodies in the world, in a stable order.
     std::vector<Rigidbody2D*> bodies() const;
 
@@ -372,6 +384,7 @@ public:
 private:
     PhysicsWorld* impl_;
     std::uint64_t steps_ = 0;
+    std::uint64_t continuousSteps_ = 0;
 };
 
 }  // namespace brunthe

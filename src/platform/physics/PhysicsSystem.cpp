@@ -3,6 +3,7 @@
 // after it, from copies, so hooks may change anything.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Content.h"
 #include "Events.h"
@@ -878,10 +879,78 @@ void PhysicsWorld::dispatch() {
     events.clear();
 }
 
+namespace {
+// Half the thinnest extent of a shape: a body that moves less than this in a
+// step cannot skip over anything, however thin.
+float halfThickness(const b2Shape* shape) {
+    switch (shape->GetType()) {
+        case b2Shape::e_circle:
+            return shape->m_radius;
+        case b2Shape::e_polygon: {
+            auto* poly = static_cast<const b2PolygonShape*>(shape);
+            float least = std::numeric_limits<float>::max();
+            for (int i = 0; i < poly->m_count; ++i)
+                least = std::min(least, b2Dot(poly->m_normals[i], poly->m_vertices[i] - poly->m_centroid));
+            return std::max(least, 0.0f) + poly->m_radius;
+        }
+        default:
+            return 0;
+    }
+}
+
+// How far the shape reaches from a point of its body's frame (a spin about the
+// centre of mass carries its farthest point that far per radian).
+float reachFrom(const b2Shape* shape, b2Vec2 from) {
+    switch (shape->GetType()) {
+        case b2Shape::e_circle:
+            return (static_cast<const b2CircleShape*>(shape)->m_p - from).Length() + shape->m_radius;
+        case b2Shape::e_polygon: {
+            auto* poly = static_cast<const b2PolygonShape*>(shape);
+            float most = 0;
+            for (int i = 0; i < poly->m_count; ++i) most = std::max(most, (poly->m_vertices[i] - from).Length());
+            return most + poly->m_radius;
+        }
+        default:
+            return 0;
+    }
+}
+}  // namespace
+
+bool PhysicsWorld::fastContinuousBody(float dt) const {
+    for (auto* rb : bodies) {
+        if (!rb->continuous_) continue;
+        const b2Body* b = rb->body_;
+        if (!b || b->GetType() != b2_dynamicBody || !b->IsEnabled() || !b->IsAwake()) continue;
+        const b2Vec2 centre = b->GetLocalCenter();
+        float thin = std::numeric_limits<float>::max(), reach = 0;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            if (f->IsSensor()) continue;
+            thin = std::min(thin, halfThickness(f->GetShape()));
+            reach = std::max(reach, reachFrom(f->GetShape(), centre));
+        }
+        if (thin == std::numeric_limits<float>::max()) continue;  // sensors only: nothing to pass through
+        float travel = (b->GetLinearVelocity().Length() + std::fabs(b->GetAngularVelocity()) * reach) * dt;
+        // Forces of this step may still speed it up: a margin of two.
+        if (2 * travel > thin) return true;
+    }
+    return false;
+}
+
 void PhysicsWorld::step(float dt) {
     Vec2 g = physics_settings::gravity;
     world.SetGravity(b2Vec2(g.x, g.y));
     flush();
+    // Bodies are discrete: the time-of-impact pass (whose cost grows with every
+    // body resting on the ground) runs only on steps where a body that asks for
+    // continuous collision moves far enough to pass through something.
+    continuousStep = fastContinuousBody(dt);
+    world.SetContinuousPhysics(continuousStep);
+    // The solver starts each step from the last step's impulses, scaled by the
+    // ratio of the steps. When the step changes sharply (slow motion begins or
+    // ends: 20 times at once) impulses that stopped a pressed body within one
+    // short step would come back twenty times over and launch it; such a step
+    // starts from none.
+    world.SetWarmStarting(!(lastDt > 0) || (dt <= lastDt * 1.5f && dt * 1.5f >= lastDt));
     stepping = true;
     world.Step(dt, std::max(1, Physics2D::velocityIterations), std::max(1, Physics2D::positionIterations));
     stepping = false;
@@ -923,7 +992,10 @@ void PhysicsSystem::physicsStep(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     ++steps_;
     impl_->step(dt);
+    continuousSteps_ += impl_->continuousStep;
 }
+
+bool PhysicsSystem::lastStepContinuous() const { return impl_->continuousStep; }
 
 void PhysicsSystem::sceneLoading(const std::string& name, const nlohmann::json& doc) {
     Physics2D::resetSettings();

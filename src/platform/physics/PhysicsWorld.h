@@ -91,6 +91,7 @@ struct PhysicsWorld : b2ContactListener, b2ContactFilter, b2DestructionListener 
 
     // ---- the step
     void step(float dt);
+    bool fastContinuousBody(float dt) const;
     void flush();
     void refilterLayers(int a, int b);
     void refilter(Collider2D* c);
@@ -126,6 +127,7 @@ struct PhysicsWorld : b2ContactListener, b2ContactFilter, b2DestructionListener 
     bool attachDirty = false;      // colliders may belong to another body now
     bool nodesDirty = true;
     float lastDt = 0.02f;
+    bool continuousStep = false;  // the last step ran the time-of-impact pass
     std::uint32_t pass = 0;
 
     std::vector<Rigidbody2D*> bodies;  // registered, in order of registration

@@ -1,32 +1,30 @@
 #pragma once
-// A match scene from the content, headless, with an in-memory store: loaded by
-// name, stepped in real time, its fighters killed by hand.
+// A match scene as MatchWorld boots it, with physics and drawing running
+// headless, so fighters move and fall: fighters are found by tag and killed by
+// the blow that takes the rest of their health, objects by scene path whether
+// shown or not.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Engine.h"
 #include "HealthScript.h"
 #include "Input.h"
-#include "Store.h"
+#include "MatchWorld.h"
 #include "Systems.h"
-#include "TestWorld.h"
 
 namespace brunthe::test {
 
-class MatchWorld {
+class LiveMatch : public MatchWorld {
 public:
-    MatchWorld() {
-        Store::open("");
-        Input::setScreenSize({1280, 720});
-    }
-    ~MatchWorld() { Store::close(); }
+    LiveMatch() : systems(*w.engine, true) { Input::setScreenSize({1280, 720}); }
 
     Engine& engine() { return *w.engine; }
-    bool load(const std::string& scene) { return engine().loadSceneNow(scene); }
-    void frames(int n) { w.frames(n); }
-    void seconds(double s) { w.seconds(s); }
+    // The scene booted and loaded; false when it did not load.
+    bool load(const std::string& scene) {
+        open(scene);
+        return engine().sceneName() == scene;
+    }
 
     // The living fighters tagged `tag`, in scene order.
     std::vector<GameObject*> living(const std::string& tag) {
@@ -39,12 +37,12 @@ public:
     bool kill(const std::string& tag) {
         auto all = living(tag);
         if (all.empty()) return false;
-        all.front()->getComponent<HealthScript>()->death();
+        finish(all.front()->getComponent<HealthScript>());
         frames(1);
         return true;
     }
     // The object at a scene path ("GUIManager/Canvas/GUIPlay"), shown or not.
-    GameObject* object(const std::string& path) {
+    GameObject* objectAt(const std::string& path) {
         size_t slash = path.find('/');
         for (GameObject* r : engine().roots())
             if (r->name == path.substr(0, slash)) {
@@ -54,12 +52,11 @@ public:
         return nullptr;
     }
     bool visible(const std::string& path) {
-        GameObject* o = object(path);
+        GameObject* o = objectAt(path);
         return o && o->activeInHierarchy();
     }
 
-    TestWorld w;
-    Systems systems{*w.engine, true};
+    Systems systems;
 };
 
 }  // namespace brunthe::test
