@@ -4,7 +4,7 @@ BUILD ?= build
 ASAN ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: setup build asan play test test-fast bench soak clean
+.PHONY: setup build asan play test test-fast bench soak boards clean
 
 setup:
 	@scripts/setup
@@ -38,6 +38,10 @@ test-fast: build
 BENCH_FLAGS ?=
 bench: build
 	scripts/bench $(BUILD) $(BENCH_FLAGS)
+
+# A private Redis and the board server, until Ctrl-C; prints the game's --boards address.
+boards: build
+	scripts/boards $(BUILD)
 
 soak: asan
 	scripts/soak $(ASAN)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ADManager.h"
+#include "BoardClient.h"
 #include "Boot.h"
 #include "CoreSummaries.h"
 #include "Engine.h"
@@ -49,7 +50,7 @@ struct Options {
 
 // Flags that take a value, and flags that stand alone.
 const char* const kValued[] = {"scene", "seconds", "frames", "dt", "seed", "data-dir", "date", "input",
-                               "events", "summary", "screenshots", "every", "channel", "ads", "ad"};
+                               "events", "summary", "screenshots", "every", "channel", "ads", "ad", "boards"};
 const char* const kSwitches[] = {"headless", "autoplay", "sucai"};
 
 void usage() {
@@ -58,7 +59,7 @@ void usage() {
                  "               [--data-dir DIR] [--date YYYY-MM-DD] [--input FILE] [--events FILE]\n"
                  "               [--summary FILE] [--screenshots DIR --every SEC] [--autoplay]\n"
                  "               [--channel NAME] [--sucai] [--ads ready|notready|fail]\n"
-                 "               [--ad POSITION=ready|notready|fail ...]\n");
+                 "               [--ad POSITION=ready|notready|fail ...] [--boards http://HOST:PORT]\n");
 }
 
 bool parseNumber(const std::string& s, double& out) {
@@ -133,6 +134,8 @@ bool parse(int argc, char** argv, Options& o, std::string& error) {
             return error = "--ad needs POSITION=ready, notready or fail, not '" + a + "'", false;
         o.adPositions.emplace_back(position, s);
     }
+    if (RunConfig::has("boards") && !BoardClient::validAddress(RunConfig::get("boards")))
+        return error = "--boards needs a board server's address, http://HOST:PORT", false;
     if (!o.date.empty()) {
         int y = 0, m = 0, day = 0;
         char extra = 0;

@@ -30,6 +30,7 @@ const std::vector<StoredKey>& storedKeyTable() {
         {keys::BESTKILL, K::Int, F::NotWritten, 0},
         {keys::Classic1, K::Int, F::Fixed, 4},
         {keys::Classicunlocked, K::Int, F::Fixed, 1},
+        {keys::BOARDS_ADDRESS, K::Text, F::NotWritten, 0},
     };
     return table;
 }

@@ -36,6 +36,9 @@ inline constexpr const char* LEVEL_CONTINUE = "LEVEL_CONTINUE";
 inline constexpr const char* BESTKILL = "BESTKILL";
 inline constexpr const char* Classic1 = "Classic1";
 inline constexpr const char* Classicunlocked = "Classicunlocked";
+// The board server's address, "http://HOST:PORT" (text); absent or empty: the
+// embedded boards. The --boards flag wins over it.
+inline constexpr const char* BOARDS_ADDRESS = "BOARDS_ADDRESS";
 
 // The mode open from the first run.
 inline constexpr const char* FirstModeKey = "Classic";

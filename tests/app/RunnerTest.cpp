@@ -89,6 +89,8 @@ TEST(Runner, BadArgumentsAndMissingScenesFailWithAMessage) {
         {"--scene Demo --frames 5 --date 2026-13-01", 2},
         {"--scene Demo --frames 5 --bogus", 2},
         {"--scene Demo --frames 5 --input /nonexistent/input.json", 2},
+        {"--scene Demo --frames 5 --boards 127.0.0.1:8000", 2},  // not an http:// address
+        {"--scene Demo --frames 5 --boards file:///etc/passwd", 2},
         {"--scene NoSuchScene --frames 5", 3},
     };
     for (auto& c : cases) {

@@ -109,7 +109,9 @@ std::optional<std::string> Files::readText(const std::string& path) {
     return ss.str();
 }
 
-bool Files::writeText(const std::string& path, const std::string& text) {
+namespace {
+
+bool writeThroughTemporary(const std::string& path, const std::string& text, bool ownerOnly) {
     fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
@@ -119,6 +121,16 @@ bool Files::writeText(const std::string& path, const std::string& text) {
         if (!out) {
             Log::error("cannot write " + path);
             return false;
+        }
+        if (ownerOnly) {
+            // Before the first byte goes in, so the text is never readable by others.
+            fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+            if (ec) {
+                Log::error("cannot make " + path + " private: " + ec.message());
+                out.close();
+                fs::remove(tmp, ec);
+                return false;
+            }
         }
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
@@ -136,6 +148,16 @@ bool Files::writeText(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool Files::writeText(const std::string& path, const std::string& text) {
+    return writeThroughTemporary(path, text, false);
+}
+
+bool Files::writePrivateText(const std::string& path, const std::string& text) {
+    return writeThroughTemporary(path, text, true);
 }
 
 std::string Files::join(const std::string& a, const std::string& b) {

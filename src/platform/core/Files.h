@@ -24,6 +24,8 @@ public:
     static std::optional<std::string> readText(const std::string& path);
     // Writes through a temporary file and a rename, so a reader never sees half a file.
     static bool writeText(const std::string& path, const std::string& text);
+    // The same for a file only its owner may read or write (a secret of the player's).
+    static bool writePrivateText(const std::string& path, const std::string& text);
     static std::string join(const std::string& a, const std::string& b);
 };
 

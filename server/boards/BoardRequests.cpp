@@ -1,0 +1,98 @@
+#include "BoardRequests.h"
+
+#include <algorithm>
+
+#include "JsonLimits.h"
+
+namespace boards {
+
+namespace {
+
+bool isHex(std::string_view s, std::size_t n) {
+    if (s.size() != n) return false;
+    for (char ch : s)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool validName(std::string_view name) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        auto c = static_cast<unsigned char>(name[i]);
+        std::uint32_t cp = 0;
+        std::size_t len = 0;
+        if (c < 0x80) {
+            cp = c, len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F, len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F, len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07, len = 4;
+        } else {
+            return false;
+        }
+        if (i + len > name.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(name[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // overlong, surrogate
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) return false;
+        i += len;
+        if (++count > 24) return false;
+    }
+    return count > 0;
+}
+
+bool validPlayerId(std::string_view id) { return isHex(id, kIdHex); }
+
+bool readName(std::string_view body, std::size_t maxBytes, std::string& name, std::string& why) {
+    auto j = brunthe::parseJsonWithin(body, maxBytes, kMaxBodyDepth);
+    auto it = j.is_object() ? j.find("name") : j.end();
+    if (!j.is_object() || it == j.end() || !it->is_string()) return why = "the body must be {\"name\": text}", false;
+    const std::string& n = it->get_ref<const std::string&>();
+    if (!validName(n)) return why = "a name is 1 to 24 characters, none of them control characters", false;
+    name = n;
+    return true;
+}
+
+bool readScore(std::string_view body, std::size_t maxBytes, std::int64_t max, std::int64_t& score, std::string& why) {
+    auto j = brunthe::parseJsonWithin(body, maxBytes, kMaxBodyDepth);
+    auto it = j.is_object() ? j.find("score") : j.end();
+    if (!j.is_object() || it == j.end() || !it->is_number_integer())
+        return why = "the body must be {\"score\": whole number}", false;
+    std::int64_t s = it->is_number_unsigned()
+                         ? static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), INT64_MAX))
+                         : it->get<std::int64_t>();
+    if (s < 0 || s > max) return why = "a score on this board is 0.." + std::to_string(max), false;
+    score = s;
+    return true;
+}
+
+bool readBearer(std::string_view authorization, std::string& id, std::string& token) {
+    constexpr std::string_view bearer = "Bearer ";
+    if (authorization.substr(0, bearer.size()) != bearer) return false;
+    std::string_view t = authorization.substr(bearer.size());
+    if (t.size() != kIdHex + 1 + kSecretBytes * 2 || t[kIdHex] != '.' || !isHex(t.substr(0, kIdHex), kIdHex) ||
+        !isHex(t.substr(kIdHex + 1), kSecretBytes * 2))
+        return false;
+    id = std::string(t.substr(0, kIdHex));
+    token = std::string(t);
+    return true;
+}
+
+bool readCount(std::string_view text, int max, int& out) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    int v = 0;
+    for (char ch : text) v = v * 10 + (ch - '0');
+    if (v > max) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace boards

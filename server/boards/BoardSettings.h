@@ -1,0 +1,32 @@
+#pragma once
+// What a board server serves: its boards with their score ranges, and its limits.
+// Built in, or read from a JSON file given with --settings:
+//   {"boards": [{"id": "brunthe_totalstars", "max": 100000}, ...],
+//    "writesPerMinute": 30, "retryAfterSeconds": 5}
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace boards {
+
+struct BoardSpec {
+    std::string id;
+    std::int64_t max = 0;  // scores are 0..max
+};
+
+struct BoardSettings {
+    std::vector<BoardSpec> boards;
+    int writesPerMinute = 30;   // score writes per player per minute
+    int retryAfterSeconds = 5;  // the hint given with 503
+    std::size_t maxBodyBytes = 4096;
+
+    static BoardSettings defaults();
+    // Fills out from the file; false with the reason when it is not valid.
+    static bool load(const std::string& path, BoardSettings& out, std::string& error);
+    // The same from the file's text; path only names it in the reason.
+    static bool parse(const std::string& text, const std::string& path, BoardSettings& out, std::string& error);
+
+    const BoardSpec* find(const std::string& id) const;
+};
+
+}  // namespace boards
