@@ -2,9 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
+FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 600
 CMAKE_FLAGS ?=
 
-.PHONY: setup build asan play test test-fast bench soak boards clean
+.PHONY: setup build asan play test test-fast bench soak boards fuzz crash-test clean
 
 setup:
 	@scripts/setup
@@ -46,5 +48,13 @@ boards: build
 soak: asan
 	scripts/soak $(ASAN)
 
+# libFuzzer targets (clang, ASan, UBSan), each run FUZZ_SECONDS, JOBS at a time (not part of make test).
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz $(FUZZ)
+
+# 1000 SIGKILLs of a process in the middle of saving (not part of make test).
+crash-test: build
+	$(BUILD)/tests/crash/store_crash_test 1000
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,114 +39,214 @@ struct Options {
     bool headless = false;
     std::string scene;
     double seconds = -1;
-    long frames = -1;
+    long long frames = -1;
     double dt = 1.0 / 60.0;
     unsigned long long seed = 1;
-    std::string dataDir, date, input, events, summary;
+    std::string dataDir, date, input, events, summary, screenshots;
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
-    std::vector<std::string> adFlags;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
 };
 
-// Flags that take a value, and flags that stand alone.
-const char* const kValued[] = {"scene", "seconds", "frames", "dt", "seed", "data-dir", "date", "input",
-                               "events", "summary", "screenshots", "every", "channel", "ads", "ad", "boards"};
-const char* const kSwitches[] = {"headless", "autoplay", "sucai"};
+// The longest run: about 19 days of frames at 60 per second.
+constexpr long long kMaxFrames = 100000000;
+constexpr double kMinDt = 1e-4, kMaxDt = 1;
+constexpr double kMinEvery = 1e-3, kMaxEvery = 1e6;
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: brunthe [--headless] [--scene NAME] [--seconds S | --frames N] [--dt SEC] [--seed N]\n"
-                 "               [--data-dir DIR] [--date YYYY-MM-DD] [--input FILE] [--events FILE]\n"
-                 "               [--summary FILE] [--screenshots DIR --every SEC] [--autoplay]\n"
-                 "               [--channel NAME] [--sucai] [--ads ready|notready|fail]\n"
-                 "               [--ad POSITION=ready|notready|fail ...] [--boards http://HOST:PORT]\n");
-}
-
+// A plain decimal number (no hex, no "inf" or "nan"), finite.
 bool parseNumber(const std::string& s, double& out) {
+    if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+    errno = 0;
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == 0 && std::isfinite(out);
+    return end && *end == 0 && errno != ERANGE && std::isfinite(out);
 }
 
-bool parse(int argc, char** argv, Options& o, std::string& error) {
+// Decimal digits only, at most `hi`.
+bool parseWhole(const std::string& s, unsigned long long hi, unsigned long long& out) {
+    if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    out = std::strtoull(s.c_str(), nullptr, 10);
+    return errno != ERANGE && out <= hi;
+}
+
+std::string numberText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// YYYY-MM-DD of a real calendar day.
+bool parseDate(const std::string& s, LocalDate& d) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (s[i] < '0' || s[i] > '9') return false;
+    d.year = std::stoi(s.substr(0, 4));
+    d.month = std::stoi(s.substr(5, 2));
+    d.day = std::stoi(s.substr(8, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.year < 1970 || d.month < 1 || d.month > 12 || d.day < 1) return false;
+    int last = days[d.month - 1] + (d.month == 2 && leapYear(d.year) ? 1 : 0);
+    return d.day <= last;
+}
+
+// One row per flag: its name, what its value looks like (nullptr for a flag
+// that stands alone) and the check that stores it. A value that fails its
+// check is exit 2 with the reason on one line. Flags only ever get added.
+struct Flag {
+    const char* name;
+    const char* value;
+    bool (*read)(const std::string& v, Options& o, std::string& why);
+};
+
+bool noCheck(const std::string&, Options&, std::string&) { return true; }
+
+const Flag kFlags[] = {
+    {"headless", nullptr, [](const std::string&, Options& o, std::string&) { return o.headless = true; }},
+    {"scene", "NAME",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (v.empty()) return why = "needs a scene name", false;
+         o.scene = v;
+         return true;
+     }},
+    {"seconds", "S",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!parseNumber(v, o.seconds) || o.seconds < 0) return why = "needs seconds >= 0", false;
+         return true;
+     }},
+    {"frames", "N",
+     [](const std::string& v, Options& o, std::string& why) {
+         unsigned long long n = 0;
+         if (!parseWhole(v, kMaxFrames, n))
+             return why = "needs a whole number from 0 to " + std::to_string(kMaxFrames), false;
+         o.frames = static_cast<long long>(n);
+         return true;
+     }},
+    {"dt", "SEC",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!parseNumber(v, o.dt) || o.dt < kMinDt || o.dt > kMaxDt)
+             return why = "needs seconds from " + numberText(kMinDt) + " to " + numberText(kMaxDt), false;
+         return true;
+     }},
+    {"seed", "N",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!parseWhole(v, ~0ull, o.seed))
+             return why = "needs a whole number from 0 to " + std::to_string(~0ull), false;
+         return true;
+     }},
+    {"data-dir", "DIR",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Files::usableFolder(v, why)) return false;
+         o.dataDir = v;
+         return true;
+     }},
+    {"date", "YYYY-MM-DD",
+     [](const std::string& v, Options& o, std::string& why) {
+         LocalDate d;
+         if (!parseDate(v, d)) return why = "needs a real date as YYYY-MM-DD (1970 or later)", false;
+         o.date = v;
+         LocalDate::setOverride(d);
+         return true;
+     }},
+    {"input", "FILE", [](const std::string& v, Options& o, std::string&) { return o.input = v, true; }},
+    {"events", "FILE", [](const std::string& v, Options& o, std::string&) { return o.events = v, true; }},
+    {"summary", "FILE", [](const std::string& v, Options& o, std::string&) { return o.summary = v, true; }},
+    {"screenshots", "DIR",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Files::usableFolder(v, why)) return false;
+         o.screenshots = v;
+         return true;
+     }},
+    {"every", "SEC",
+     [](const std::string& v, Options&, std::string& why) {
+         double d = 0;
+         if (!parseNumber(v, d) || d < kMinEvery || d > kMaxEvery)
+             return why = "needs seconds from " + numberText(kMinEvery) + " to " + numberText(kMaxEvery), false;
+         return true;
+     }},
+    {"autoplay", nullptr, noCheck},
+    {"channel", "NAME", noCheck},
+    {"sucai", nullptr, noCheck},
+    {"ads", "ready|notready|fail",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Zk::SimulatedPhone::parseSetting(v, o.ads)) return why = "needs ready, notready or fail", false;
+         return true;
+     }},
+    {"ad", "POSITION=ready|notready|fail ...",  // repeatable, applied after --ads
+     [](const std::string& v, Options& o, std::string& why) {
+         std::string position;
+         Zk::SimulatedPhone::AdSetting s = Zk::SimulatedPhone::AdSetting::Ready;
+         if (!Zk::SimulatedPhone::parsePositionSetting(v, position, s))
+             return why = "needs POSITION=ready, notready or fail", false;
+         o.adPositions.emplace_back(position, s);
+         return true;
+     }},
+    {"boards", "http://HOST:PORT",
+     [](const std::string& v, Options&, std::string& why) {
+         if (!BoardClient::validAddress(v)) return why = "needs a board server's address, http://HOST:PORT", false;
+         return true;
+     }},
+};
+
+void usage() {
+    std::string text = "usage: brunthe", line;
+    for (const Flag& f : kFlags) {
+        std::string item = std::string(" [--") + f.name + (f.value ? std::string(" ") + f.value : "") + "]";
+        if (line.size() + item.size() > 86) {
+            text += line + "\n              ";
+            line.clear();
+        }
+        line += item;
+    }
+    std::fprintf(stderr, "%s%s\n", text.c_str(), line.c_str());
+}
+
+// `usage` is set when the command line's shape is wrong (not a value).
+bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--", 0) != 0) {
             error = "unexpected argument '" + a + "'";
-            return false;
+            return usage = true, false;
         }
-        std::string flag = a.substr(2);
-        bool valued = false, known = false;
-        for (auto* v : kValued)
-            if (flag == v) valued = known = true;
-        for (auto* v : kSwitches)
-            if (flag == v) known = true;
-        if (!known) {
+        std::string name = a.substr(2);
+        const Flag* flag = nullptr;
+        for (const Flag& f : kFlags)
+            if (name == f.name) flag = &f;
+        if (!flag) {
             error = "unknown flag '" + a + "'";
-            return false;
+            return usage = true, false;
         }
         std::string value = "1";
-        if (valued) {
+        if (flag->value) {
             if (i + 1 >= argc) {
                 error = "flag '" + a + "' needs a value";
-                return false;
+                return usage = true, false;
             }
             value = argv[++i];
         }
-        if (flag == "ad") o.adFlags.push_back(value);  // repeatable
-        RunConfig::set(flag, value);
+        std::string why;
+        if (!flag->read(value, o, why)) {
+            error = a + " '" + value + "': " + why;
+            return false;
+        }
+        RunConfig::set(name, value);
     }
-    o.headless = RunConfig::has("headless");
-    o.scene = RunConfig::get("scene");
-    o.dataDir = RunConfig::get("data-dir");
-    o.date = RunConfig::get("date");
-    o.input = RunConfig::get("input");
-    o.events = RunConfig::get("events");
-    o.summary = RunConfig::get("summary");
-    double d = 0;
-    if (RunConfig::has("seconds")) {
-        if (!parseNumber(RunConfig::get("seconds"), d) || d < 0) return error = "--seconds needs a number >= 0", false;
-        o.seconds = d;
-    }
-    if (RunConfig::has("frames")) {
-        if (!parseNumber(RunConfig::get("frames"), d) || d < 0 || d != std::floor(d))
-            return error = "--frames needs a whole number >= 0", false;
-        o.frames = static_cast<long>(d);
-    }
-    if (RunConfig::has("dt")) {
-        if (!parseNumber(RunConfig::get("dt"), d) || d <= 0 || d > 1) return error = "--dt needs seconds in (0, 1]", false;
-        o.dt = d;
-    }
-    if (RunConfig::has("seed")) {
-        if (!parseNumber(RunConfig::get("seed"), d) || d < 0 || d != std::floor(d))
-            return error = "--seed needs a whole number >= 0", false;
-        o.seed = static_cast<unsigned long long>(d);
-    }
-    if (RunConfig::has("every")) {
-        if (!parseNumber(RunConfig::get("every"), d) || d <= 0) return error = "--every needs seconds > 0", false;
-    }
-    if (RunConfig::has("ads") && !Zk::SimulatedPhone::parseSetting(RunConfig::get("ads"), o.ads))
-        return error = "--ads needs ready, notready or fail", false;
-    for (const std::string& a : o.adFlags) {
-        std::string position;
-        Zk::SimulatedPhone::AdSetting s = Zk::SimulatedPhone::AdSetting::Ready;
-        if (!Zk::SimulatedPhone::parsePositionSetting(a, position, s))
-            return error = "--ad needs POSITION=ready, notready or fail, not '" + a + "'", false;
-        o.adPositions.emplace_back(position, s);
-    }
-    if (RunConfig::has("boards") && !BoardClient::validAddress(RunConfig::get("boards")))
-        return error = "--boards needs a board server's address, http://HOST:PORT", false;
-    if (!o.date.empty()) {
-        int y = 0, m = 0, day = 0;
-        char extra = 0;
-        if (std::sscanf(o.date.c_str(), "%d-%d-%d%c", &y, &m, &day, &extra) != 3 || m < 1 || m > 12 || day < 1 ||
-            day > 31)
-            return error = "--date needs YYYY-MM-DD", false;
-        LocalDate::setOverride({y, m, day});
-    }
-    if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
     if (o.seconds >= 0 && o.frames >= 0) return error = "give --seconds or --frames, not both", false;
+    if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
+    if (o.seconds >= 0) {
+        // Checked as a double before it ever becomes a count.
+        double n = std::round(o.seconds / o.dt);
+        if (n > static_cast<double>(kMaxFrames))
+            return error = "--seconds " + numberText(o.seconds) + " at --dt " + numberText(o.dt) +
+                           " is more than " + std::to_string(kMaxFrames) + " frames",
+                   false;
+        if (o.seconds > 0 && n < 1)
+            return error = "--seconds " + numberText(o.seconds) + " is less than one frame of --dt " + numberText(o.dt),
+                   false;
+    }
     return true;
 }
 
@@ -172,7 +273,8 @@ bool writeSummary(const std::string& path, Engine& engine) {
             store[k] = {{"kind", "text"}, {"value", std::get<std::string>(v)}};
     }
     s["store"] = store;
-    return Files::writeText(path, s.dump(2) + "\n");
+    // A store damaged from outside may hold text that is not UTF-8.
+    return Files::writeText(path, s.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 // Time-scale changes are events of their own.
@@ -194,12 +296,20 @@ private:
 int runMain(int argc, char** argv) {
     Options o;
     std::string error;
-    if (!parse(argc, argv, o, error)) {
+    bool showUsage = false;
+    if (!parse(argc, argv, o, error, showUsage)) {
         std::fprintf(stderr, "brunthe: %s\n", error.c_str());
-        usage();
+        if (showUsage) usage();
         return kBadArguments;
     }
     RunConfig::headless = o.headless;
+
+    // Everything the arguments name is checked before anything runs or is written.
+    ScriptedInput script;
+    if (!o.input.empty() && !script.load(o.input, error)) {
+        std::fprintf(stderr, "brunthe: --input %s\n", error.c_str());
+        return kBadArguments;
+    }
 
     if (!o.events.empty() && !Events::open(o.events)) {
         std::fprintf(stderr, "brunthe: cannot write events to '%s'\n", o.events.c_str());
@@ -217,22 +327,12 @@ int runMain(int argc, char** argv) {
     Input::reset();
     Random::seed(o.seed);
     if (!o.dataDir.empty()) Files::setDataFolder(o.dataDir);
-    Files::makeFolders(Files::dataFolder());
     Store::open(Files::dataFolder());
 
     int code = 0;
     {
         Engine engine;
         Systems systems(engine, o.headless);
-        ScriptedInput script;
-        if (!o.input.empty()) {
-            if (!script.load(o.input, error)) {
-                std::fprintf(stderr, "brunthe: %s\n", error.c_str());
-                Events::close();
-                Store::close();
-                return kBadArguments;
-            }
-        }
         engine.addSystem(&script);
         TimeScaleWatch watch;
         engine.addSystem(&watch);
@@ -253,6 +353,11 @@ int runMain(int argc, char** argv) {
         if (scene.empty()) {
             std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
             code = kContentError;
+        } else if (engine.buildIndexOf(scene) < 0) {
+            // Only scenes of the build list: a name is never a path into content/.
+            std::fprintf(stderr, "brunthe: scene '%s' is not in the build list (content/scenes.json)\n",
+                         scene.c_str());
+            code = kContentError;
         } else {
             FirstRunResult boot = bootScene(scene);
             Events::addSummary("boot", [boot] {
@@ -267,12 +372,13 @@ int runMain(int argc, char** argv) {
 
         if (code == 0) {
             if (o.headless) {
-                long frames = o.frames >= 0 ? o.frames : static_cast<long>(std::llround(o.seconds / o.dt));
-                for (long f = 0; f < frames; ++f) engine.frame(o.dt);
+                // parse() bounded both counts by kMaxFrames.
+                long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
+                for (long long f = 0; f < frames; ++f) engine.frame(o.dt);
             } else {
                 using Clock = std::chrono::steady_clock;
                 auto last = Clock::now();
-                long frame = 0;
+                long long frame = 0;
                 while (!systems.quitRequested()) {
                     auto now = Clock::now();
                     double dt = std::chrono::duration<double>(now - last).count();

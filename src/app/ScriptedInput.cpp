@@ -1,10 +1,13 @@
 #include "ScriptedInput.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "ADManager.h"
 #include "Files.h"
 #include "Input.h"
+#include "JsonText.h"
 #include "Log.h"
 #include "Messages.h"
 #include "Time.h"
@@ -13,9 +16,83 @@
 
 namespace brunthe {
 
+using nlohmann::json;
+
 namespace {
+
 const char* kSource = "script";
+
+struct NamedKey {
+    const char* name;
+    Key key;
+};
+const NamedKey kKeys[] = {{"escape", Key::Escape}, {"space", Key::Space}};
+
+bool numberIn(const json& v, double lo, double hi) {
+    return v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi;
 }
+
+bool checkAxes(const json& v, std::string& field, std::string& why) {
+    if (!v.is_object()) return why = "expected an object of axis names and values", false;
+    for (auto& [name, x] : v.items()) {
+        if (name.empty() || !numberIn(x, -1, 1)) {
+            field = name;
+            why = "expected a number from -1 to 1";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkKey(const json& v, std::string&, std::string& why) {
+    if (v.is_string())
+        for (auto& k : kKeys)
+            if (v.get<std::string>() == k.name) return true;
+    why = "expected \"escape\" or \"space\"";
+    return false;
+}
+
+bool checkPointer(const json& v, std::string& field, std::string& why) {
+    if (!v.is_object()) return why = "expected {\"down\": true, \"x\": 0.5, \"y\": 0.5}", false;
+    for (auto& [name, x] : v.items()) {
+        field = name;
+        if (name == "down") {
+            if (!x.is_boolean()) return why = "expected true or false", false;
+        } else if (name == "x" || name == "y") {
+            if (!numberIn(x, 0, 1)) return why = "expected a screen fraction from 0 to 1", false;
+        } else {
+            return why = "unknown field", false;
+        }
+    }
+    field.clear();
+    return true;
+}
+
+bool checkPress(const json& v, std::string&, std::string& why) {
+    if (!v.is_string() || v.get<std::string>().empty()) return why = "expected a method name", false;
+    return true;
+}
+
+bool checkAdResult(const json& v, std::string&, std::string& why) {
+    if (!v.is_string()) return why = "expected a result text", false;
+    return true;
+}
+
+bool checkClick(const json& v, std::string&, std::string& why) {
+    if (!v.is_string() || v.get<std::string>().empty()) return why = "expected an object path", false;
+    return true;
+}
+
+}  // namespace
+
+const ScriptedInput::Kind ScriptedInput::kKinds[] = {
+    {"axes", checkAxes, &ScriptedInput::applyAxes},
+    {"key", checkKey, &ScriptedInput::applyKey},
+    {"pointer", checkPointer, &ScriptedInput::applyPointer},
+    {"press", checkPress, &ScriptedInput::applyPress},
+    {"adResult", checkAdResult, &ScriptedInput::applyAdResult},
+    {"click", checkClick, &ScriptedInput::applyClick},
+};
 
 bool ScriptedInput::load(const std::string& path, std::string& error) {
     auto text = Files::readText(path);
@@ -23,52 +100,67 @@ bool ScriptedInput::load(const std::string& path, std::string& error) {
         error = path + ": cannot be read";
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded()) {
-        error = path + ": not valid JSON";
-        return false;
-    }
-    if (!loadJson(j, error)) {
+    if (!loadText(*text, error)) {
         error = path + ": " + error;
         return false;
     }
     return true;
 }
 
-bool ScriptedInput::loadJson(const nlohmann::json& j, std::string& error) {
+bool ScriptedInput::loadText(const std::string& text, std::string& error) {
+    json j;
+    std::string why;
+    if (!JsonText::parse(text, j, why, {kMaxDepth, false})) {
+        error = "not valid JSON (" + why + ")";
+        return false;
+    }
+    return loadJson(j, error);
+}
+
+bool ScriptedInput::loadJson(const json& j, std::string& error) {
     if (!j.is_array()) {
         error = "expected a list of actions";
         return false;
     }
-    actions_.clear();
+    std::vector<Action> actions;
     for (size_t i = 0; i < j.size(); ++i) {
-        auto& a = j[i];
-        if (!a.is_object() || !a.contains("t") || !a["t"].is_number()) {
-            error = "action " + std::to_string(i) + ": needs a number \"t\"";
+        const json& a = j[i];
+        auto bad = [&](const std::string& field, const std::string& why) {
+            error = "action " + std::to_string(i) + ": " + (field.empty() ? "" : "field '" + field + "': ") + why;
             return false;
+        };
+        if (!a.is_object()) return bad("", "expected an object");
+        for (auto& [name, v] : a.items()) {
+            (void)v;
+            bool known = name == "t" || name == "nth" || name == "//";
+            for (auto& k : kKinds) known = known || name == k.name;
+            if (!known) return bad(name, "unknown field");
         }
-        if (!a.contains("axes") && !a.contains("click") && !a.contains("key") && !a.contains("pointer") &&
-            !a.contains("press") && !a.contains("adResult")) {
-            error = "action " + std::to_string(i) +
-                    ": needs \"axes\", \"click\", \"key\", \"pointer\", \"press\" or \"adResult\"";
-            return false;
+        auto t = a.find("t");
+        if (t == a.end() || !numberIn(*t, 0, DBL_MAX)) return bad("t", "expected seconds >= 0");
+        Action action{t->get<double>(), 0, {}};
+        if (auto nth = a.find("nth"); nth != a.end()) {
+            if (!nth->is_number_integer() || !numberIn(*nth, 0, 1000))
+                return bad("nth", "expected a whole number from 0 to 1000");
+            if (!a.contains("press")) return bad("nth", "belongs to a \"press\"");
+            action.nth = nth->get<int>();
         }
-        if (a.contains("press") && !a["press"].is_string()) {
-            error = "action " + std::to_string(i) + ": \"press\" needs a method name";
-            return false;
+        for (auto& k : kKinds) {
+            auto it = a.find(k.name);
+            if (it == a.end()) continue;
+            std::string field, why;
+            if (!k.check(*it, field, why)) return bad(field.empty() ? k.name : std::string(k.name) + "." + field, why);
+            action.parts.emplace_back(&k, *it);
         }
-        if (a.contains("nth") && (!a["nth"].is_number_integer() || a["nth"].get<long long>() < 0 ||
-                                  a["nth"].get<long long>() > 1000)) {
-            error = "action " + std::to_string(i) + ": \"nth\" needs a whole number from 0";
-            return false;
+        if (action.parts.empty()) {
+            std::string names;
+            for (auto& k : kKinds) names += std::string(names.empty() ? "" : ", ") + "\"" + k.name + "\"";
+            return bad("", "needs one of " + names);
         }
-        if (a.contains("adResult") && !a["adResult"].is_string()) {
-            error = "action " + std::to_string(i) + ": \"adResult\" needs a text";
-            return false;
-        }
-        actions_.push_back({a["t"].get<double>(), a});
+        actions.push_back(std::move(action));
     }
-    std::stable_sort(actions_.begin(), actions_.end(), [](const Action& x, const Action& y) { return x.t < y.t; });
+    std::stable_sort(actions.begin(), actions.end(), [](const Action& x, const Action& y) { return x.t < y.t; });
+    actions_ = std::move(actions);
     next_ = 0;
     return true;
 }
@@ -83,48 +175,51 @@ void ScriptedInput::beginFrame() {
     }
     // The clocks already read this frame's time.
     const double now = Time::unscaledTime();
-    while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) apply(actions_[next_++].body);
+    while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) {
+        nth_ = actions_[next_].nth;
+        for (auto& [kind, value] : actions_[next_].parts) (this->*kind->apply)(value);
+        ++next_;
+    }
 }
 
-void ScriptedInput::apply(const nlohmann::json& a) {
-    if (a.contains("axes") && a["axes"].is_object())
-        for (auto& [name, v] : a["axes"].items())
-            if (v.is_number()) Input::setAxis(kSource, name, v.get<float>());
-    if (a.contains("key") && a["key"].is_string()) {
-        std::string k = a["key"].get<std::string>();
-        Key key = k == "space" ? Key::Space : Key::Escape;
-        if (k != "space" && k != "escape") {
-            Log::warning("scripted input: unknown key '" + k + "'");
-        } else {
-            Input::setKey(key, true);
-            releaseKeys_.push_back(static_cast<int>(key));
+void ScriptedInput::applyAxes(const json& v) {
+    for (auto& [name, x] : v.items()) Input::setAxis(kSource, name, x.get<float>());
+}
+
+void ScriptedInput::applyKey(const json& v) {
+    for (auto& k : kKeys)
+        if (v.get<std::string>() == k.name) {
+            Input::setKey(k.key, true);
+            releaseKeys_.push_back(static_cast<int>(k.key));
         }
-    }
-    if (a.contains("pointer") && a["pointer"].is_object()) {
-        auto& p = a["pointer"];
-        Vec2 s = Input::screenSize();
-        Vec2 pos{p.value("x", 0.5f) * s.x, p.value("y", 0.5f) * s.y};
-        Input::setPointer(p.value("down", false), pos);
-    }
-    if (a.contains("press") && a["press"].is_string()) {
-        std::string method = a["press"].get<std::string>();
-        int nth = a.contains("nth") && a["nth"].is_number_integer() ? a["nth"].get<int>() : 0;
-        if (Button* b = findPressable(method, nth))
-            b->click();
-        else
-            Log::warning("scripted input: no active, interactable button calls '" + method + "'");
-    }
-    // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
-    if (a.contains("adResult") && a["adResult"].is_string())
-        EngineMessages::post(Zk::ADManager::kTypeName, "VideoCallBack", a["adResult"].get<std::string>());
-    if (a.contains("click") && a["click"].is_string()) {
-        std::string path = a["click"].get<std::string>();
-        GameObject* target = Engine::current().find(path);
-        if (!target) {
-            Log::warning("scripted input: no active object at '" + path + "' to click");
-        } else if (!Input::clickHandler || !Input::clickHandler(target)) {
-            Log::warning("scripted input: '" + path + "' cannot be clicked");
-        }
+}
+
+void ScriptedInput::applyPointer(const json& p) {
+    Vec2 s = Input::screenSize();
+    Vec2 pos{p.value("x", 0.5f) * s.x, p.value("y", 0.5f) * s.y};
+    Input::setPointer(p.value("down", false), pos);
+}
+
+void ScriptedInput::applyPress(const json& v) {
+    std::string method = v.get<std::string>();
+    if (Button* b = findPressable(method, nth_))
+        b->click();
+    else
+        Log::warning("scripted input: no active, interactable button calls '" + method + "'");
+}
+
+// A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.
+void ScriptedInput::applyAdResult(const json& v) {
+    EngineMessages::post(Zk::ADManager::kTypeName, "VideoCallBack", v.get<std::string>());
+}
+
+void ScriptedInput::applyClick(const json& v) {
+    std::string path = v.get<std::string>();
+    GameObject* target = Engine::current().find(path);
+    if (!target) {
+        Log::warning("scripted input: no active object at '" + path + "' to click");
+    } else if (!Input::clickHandler || !Input::clickHandler(target)) {
+        Log::warning("scripted input: '" + path + "' cannot be clicked");
     }
 }
 

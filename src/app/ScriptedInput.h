@@ -1,17 +1,21 @@
 #pragma once
 // The runner's --input: a JSON array of timed actions, applied through the same
 // input paths as devices.
-//   {"t": 1.0, "axes": {"Horizontal": 0, "Vertical": 1}}   named axes, held until changed
+//   {"t": 1.0, "axes": {"Horizontal": 0, "Vertical": 1}}   named axes in [-1, 1], held until changed
 //   {"t": 2.0, "click": "Canvas/GUIPlay/btnPause"}          a button by object path
 //   {"t": 3.0, "key": "escape"}                             a key press ("escape", "space")
-//   {"t": 4.0, "pointer": {"down": true, "x": 0.5, "y": 0.5}}  screen fraction, y down
+//   {"t": 4.0, "pointer": {"down": true, "x": 0.5, "y": 0.5}}  screen fraction in [0, 1], y down
 //   {"t": 4.5, "press": "SkipMission"}   the active, interactable button whose click
 //                                       calls that method ("Class.method" also matches;
 //                                       "nth": 1 takes the second of several, see UiInspect.h)
 //   {"t": 5.0, "adResult": "home_mfzs#true#1000#s#a#video"}  a raw result text for
 //                                            ADManager.VideoCallBack, as the phone side sends it
 // `t` is seconds of real time since start; an action is applied at the start of
-// the first frame that reaches its time.
+// the first frame that reaches its time. One action may combine kinds.
+//
+// The whole script is checked when it is loaded: an error names the action's
+// index and the field. A new kind of action is one row of kKinds (ScriptedInput.cpp):
+// its name, its check and how it is applied.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -22,19 +26,40 @@ namespace brunthe {
 
 class ScriptedInput : public EngineSystem {
 public:
+    // Nesting the script may have (the list, an action, a value inside it, ...).
+    static constexpr int kMaxDepth = 16;
+
     // False with `error` set when the file is unreadable or malformed.
     bool load(const std::string& path, std::string& error);
+    bool loadText(const std::string& text, std::string& error);
     bool loadJson(const nlohmann::json& actions, std::string& error);
     void beginFrame() override;
+
+    struct Kind {
+        const char* name;
+        // False with `field` (below the kind's name, may stay empty) and `why` set.
+        bool (*check)(const nlohmann::json& value, std::string& field, std::string& why);
+        void (ScriptedInput::*apply)(const nlohmann::json& value);
+    };
 
 private:
     struct Action {
         double t;
-        nlohmann::json body;
+        int nth;  // which of several matching buttons a press takes
+        std::vector<std::pair<const Kind*, nlohmann::json>> parts;  // in the order of kKinds
     };
-    void apply(const nlohmann::json& a);
+    static const Kind kKinds[];
+
+    void applyAxes(const nlohmann::json& v);
+    void applyKey(const nlohmann::json& v);
+    void applyPointer(const nlohmann::json& v);
+    void applyPress(const nlohmann::json& v);
+    void applyAdResult(const nlohmann::json& v);
+    void applyClick(const nlohmann::json& v);
+
     std::vector<Action> actions_;
     size_t next_ = 0;
+    int nth_ = 0;
     std::vector<int> releaseKeys_;
     bool releasePointer_ = false;
 };

@@ -1,5 +1,9 @@
 #include "SelectModeManager.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "CoinManager.h"
@@ -104,6 +108,20 @@ private:
         if (!((*it).*is)()) {
             fail(n, std::string("must be ") + what);
             return;
+        }
+        // A value beyond the field's type would wrap or become infinity.
+        if constexpr (std::is_same_v<T, int>) {
+            if (it->is_number_unsigned() ? it->template get<std::uint64_t>() > INT_MAX
+                                         : it->template get<std::int64_t>() < INT_MIN ||
+                                               it->template get<std::int64_t>() > INT_MAX) {
+                fail(n, "is out of range");
+                return;
+            }
+        } else if constexpr (std::is_same_v<T, float>) {
+            if (std::fabs(it->template get<double>()) > FLT_MAX) {
+                fail(n, "is out of range");
+                return;
+            }
         }
         v = it->template get<T>();
     }

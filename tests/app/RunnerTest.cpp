@@ -19,6 +19,7 @@ struct RunResult {
     int code;
     std::vector<nlohmann::json> events;
     nlohmann::json summary;
+    std::string output;  // stdout and stderr
 };
 
 fs::path freshDir(const std::string& name) {
@@ -34,13 +35,21 @@ RunResult run(const std::string& name, const std::string& args) {
                       (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() + " " + args +
                       " >" + (d / "out.txt").string() + " 2>&1";
     int status = std::system(cmd.c_str());
-    RunResult r{WEXITSTATUS(status), {}, nullptr};
+    RunResult r{WEXITSTATUS(status), {}, nullptr, {}};
+    std::ifstream out(d / "out.txt");
+    r.output.assign(std::istreambuf_iterator<char>(out), {});
     std::ifstream ev(d / "ev.jsonl");
     for (std::string line; std::getline(ev, line);)
         if (!line.empty()) r.events.push_back(nlohmann::json::parse(line));
     std::ifstream sum(d / "sum.json");
     if (sum) r.summary = nlohmann::json::parse(sum, nullptr, false);
     return r;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 int count(const RunResult& r, const std::string& kind, const std::string& msgPart = "") {
@@ -78,23 +87,82 @@ TEST(Runner, SameArgumentsGiveTheSameRun) {
     EXPECT_EQ(a.summary, b.summary);
 }
 
-TEST(Runner, BadArgumentsAndMissingScenesFailWithAMessage) {
+// Each bad command line fails before the first frame with its reason on one
+// line, printed once; {dir} is a folder of the case holding a plain file "file".
+TEST(Runner, BadCommandLinesFailBeforeTheFirstFrameWithOneReason) {
     struct Case {
-        const char* args;
+        std::string args;
         int code;
+        const char* says;
     } cases[] = {
-        {"--scene Demo", 2},                      // headless needs a length
-        {"--scene Demo --frames -3", 2},
-        {"--scene Demo --frames 5 --dt 0", 2},
-        {"--scene Demo --frames 5 --date 2026-13-01", 2},
-        {"--scene Demo --frames 5 --bogus", 2},
-        {"--scene Demo --frames 5 --input /nonexistent/input.json", 2},
-        {"--scene Demo --frames 5 --boards 127.0.0.1:8000", 2},  // not an http:// address
-        {"--scene Demo --frames 5 --boards file:///etc/passwd", 2},
-        {"--scene NoSuchScene --frames 5", 3},
+        {"--scene Demo", 2, "--headless needs --seconds or --frames"},
+        {"--scene Demo --frames 5 --seconds 1", 2, "not both"},
+        {"--scene Demo --frames -3", 2, "--frames '-3': needs a whole number from 0 to 100000000"},
+        {"--scene Demo --frames 1e30", 2, "--frames '1e30': needs a whole number"},
+        {"--scene Demo --frames 2.5", 2, "--frames '2.5'"},
+        {"--scene Demo --frames 100000001", 2, "--frames '100000001'"},
+        {"--scene Demo --seconds 1e300", 2, "is more than 100000000 frames"},
+        {"--scene Demo --seconds 1e17", 2, "is more than 100000000 frames"},
+        {"--scene Demo --seconds 1e400", 2, "--seconds '1e400': needs seconds >= 0"},
+        {"--scene Demo --seconds nan", 2, "--seconds 'nan'"},
+        {"--scene Demo --seconds 0.001", 2, "less than one frame"},
+        {"--scene Demo --seconds 1 --dt 1e-300", 2, "--dt '1e-300': needs seconds from 0.0001 to 1"},
+        {"--scene Demo --frames 5 --dt 0", 2, "--dt '0'"},
+        {"--scene Demo --frames 5 --dt 2", 2, "--dt '2'"},
+        {"--scene Demo --frames 5 --seed 1e30", 2, "--seed '1e30': needs a whole number"},
+        {"--scene Demo --frames 5 --seed 18446744073709551616", 2, "--seed '18446744073709551616'"},
+        {"--scene Demo --frames 5 --seed -1", 2, "--seed '-1'"},
+        {"--scene Demo --frames 5 --every 1e-300", 2, "--every '1e-300'"},
+        {"--scene Demo --frames 5 --date 2026-13-01", 2, "--date '2026-13-01': needs a real date"},
+        {"--scene Demo --frames 5 --date 2026-02-31", 2, "--date '2026-02-31'"},
+        {"--scene Demo --frames 5 --date 2025-02-29", 2, "--date '2025-02-29'"},
+        {"--scene Demo --frames 5 --date 2026-4-01", 2, "--date '2026-4-01'"},
+        {"--scene Demo --frames 5 --bogus", 2, "unknown flag '--bogus'"},
+        {"--scene Demo --frames", 2, "flag '--frames' needs a value"},
+        {"--scene Demo --frames 5 --input /nonexistent/input.json", 2, "cannot be read"},
+        {"--scene Demo --frames 5 --input {dir}/bad-input.json", 2, "action 0: field 'pointer.x'"},
+        {"--scene Demo --frames 5 --data-dir {dir}/file", 2, "--data-dir '{dir}/file': it is not a folder"},
+        {"--scene Demo --frames 5 --data-dir {dir}/file/below", 2, "--data-dir '{dir}/file/below': cannot create it"},
+        {"--scene Demo --frames 5 --screenshots {dir}/file", 2, "--screenshots '{dir}/file': it is not a folder"},
+        {"--scene Demo --frames 5 --screenshots {dir}/file/below", 2, "--screenshots '{dir}/file/below'"},
+        {"--scene Demo --frames 5 --boards 127.0.0.1:8000", 2, "--boards '127.0.0.1:8000': needs a board server's address"},
+        {"--scene Demo --frames 5 --boards file:///etc/passwd", 2, "--boards 'file:///etc/passwd'"},
+        {"--scene NoSuchScene --frames 5", 3, "scene 'NoSuchScene' is not in the build list"},
+        {"--scene ../templates/hazards/spikes --frames 5", 3, "is not in the build list"},
+        {"--scene Demo --frames 0", 0, ""},
+        {"--scene Demo --frames 1 --date 2024-02-29 --seed 18446744073709551615 --dt 1", 0, ""},
     };
     for (auto& c : cases) {
-        RunResult r = run("bad", c.args);
-        EXPECT_EQ(r.code, c.code) << c.args;
+        fs::path dir = freshDir("bad-case");
+        std::ofstream(dir / "file") << "x";
+        std::ofstream(dir / "bad-input.json") << R"([{"t": 0, "pointer": {"down": true, "x": "a"}}])";
+        auto fill = [&](std::string s) {
+            for (size_t at; (at = s.find("{dir}")) != std::string::npos;) s.replace(at, 5, dir.string());
+            return s;
+        };
+        RunResult r = run("bad", fill(c.args));
+        SCOPED_TRACE(c.args + "\n" + r.output);
+        EXPECT_EQ(r.code, c.code);
+        if (c.code == 0) continue;
+        EXPECT_EQ(occurrences(r.output, fill(c.says)), 1u);
+        if (c.code == 2) {
+            EXPECT_EQ(count(r, "scene"), 0);  // nothing ran
+            EXPECT_EQ(r.output.find("usage") == std::string::npos, r.output.find("flag '") == std::string::npos);
+        }
     }
+}
+
+TEST(Runner, SummaryCopesWithAStoreTextThatIsNotUtf8) {
+    fs::path d = freshDir("utf8") / "data";
+    fs::create_directories(d);
+    std::string cmd = "sqlite3 '" + (d / "prefs.db").string() +
+                      "' \"CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                      " INSERT INTO prefs VALUES('NAME', 'text', CAST(X'FF41C3' AS TEXT)), (CAST(X'E2' AS TEXT), 'int', 3);\"";
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 tool";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    RunResult r = run("utf8-run", "--scene Demo --frames 2 --data-dir " + d.string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_TRUE(r.summary.is_object());
+    EXPECT_EQ(r.summary["store"]["NAME"]["kind"], "text");
+    EXPECT_EQ(r.summary["store"]["NAME"]["value"], "\uFFFDA\uFFFD");
 }

@@ -201,6 +201,8 @@ TEST_F(CatalogueTest, BadCatalogueFileNamesFileEntryAndField) {
         {R"({"mode":[]})", {"bad.json", "modes"}},
         {R"({"modes":[3]})", {"bad.json", "modes[0]"}},
         {R"({"modes":[)", {"bad.json"}},
+        {R"({"modes":[{"keyMode":"A","price":4294967296}]})", {"bad.json", "modes[0]", "price", "out of range"}},
+        {R"({"modes":[{"keyMode":"A","price":1e400}]})", {"bad.json", "number out of range"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

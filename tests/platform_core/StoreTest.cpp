@@ -353,3 +353,109 @@ TEST_F(StoreTest, DamagedCopyToo_StartsEmptyAndKeepsBoth) {
     Store::setInt("A", 2);
     EXPECT_TRUE(Store::save());
 }
+
+// A store file that is missing, empty or not a store beside a copy that holds
+// progress: the progress comes back, the odd file is kept aside, and the copy
+// is never replaced by less.
+TEST_F(StoreTest, OpenerRestoresProgressInsteadOfStartingFromDefaults) {
+    auto sqlite = [](const fs::path& file, const std::string& sql) {
+        std::string cmd = "sqlite3 '" + file.string() + "' \"" + sql + "\"";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    };
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 tool";
+    enum class Main { Missing, ZeroLength, OtherTable, NoTables, EmptyStore };
+    struct Case {
+        const char* name;
+        Main main;
+        bool keepCopy;
+        bool restored;  // else: the store starts as the main file holds it (empty)
+        bool aside;     // the odd file is kept beside
+    };
+    const Case cases[] = {
+        {"missing, copy kept", Main::Missing, true, true, false},
+        {"zero length, copy kept", Main::ZeroLength, true, true, true},
+        {"sqlite without the prefs table, copy kept", Main::OtherTable, true, true, true},
+        {"sqlite without any table, copy kept", Main::NoTables, true, true, true},
+        {"zero length, no copy: a first run", Main::ZeroLength, false, false, false},
+        {"missing, no copy: a first run", Main::Missing, false, false, false},
+        {"another program's database, no copy", Main::OtherTable, false, false, true},
+        // The last save may have emptied it: it stays, and so does the copy.
+        {"an emptied store beside a copy", Main::EmptyStore, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string d = freshDir(std::string("opener-") + std::to_string(&c - cases));
+        fs::path file = fs::path(d) / "prefs.db", bak = fs::path(d) / "prefs.db.bak";
+        Snapshot saved = saveMany(d, 30);
+        if (!c.keepCopy) fs::remove(bak);
+        if (c.main == Main::EmptyStore) {
+            sqlite(file, "DELETE FROM prefs");
+        } else {
+            fs::remove(file);
+            if (c.main == Main::ZeroLength) writeFile(file, "");
+            if (c.main == Main::OtherTable) sqlite(file, "CREATE TABLE notes(x); INSERT INTO notes VALUES(1);");
+            if (c.main == Main::NoTables) sqlite(file, "PRAGMA user_version=7; VACUUM;");
+        }
+        std::string oddBytes = readFile(file);
+
+        std::vector<std::string> lines;
+        brunthe::Log::setSink([&](brunthe::LogLevel, const std::string& m) { lines.push_back(m); });
+        Store::open(d);
+        EXPECT_EQ(Store::all(), c.restored ? saved : Snapshot{});
+        auto aside = damagedFiles(d);
+        ASSERT_EQ(aside.size(), c.aside ? 1u : 0u);
+        if (c.aside) {
+            EXPECT_TRUE(readFile(aside[0]) == oddBytes);
+        }
+        if (c.restored) {
+            ASSERT_FALSE(lines.empty());
+            bool said = false;
+            for (auto& l : lines) said = said || l.find("restored 61 keys") != std::string::npos;
+            EXPECT_TRUE(said) << lines.front();
+        }
+        Store::close();
+        brunthe::Log::setSink({});
+
+        // The copy still holds the progress (never replaced by less): damage the store and it comes back.
+        if (c.keepCopy) {
+            writeFile(file, "garbage");
+            Store::open(d);
+            EXPECT_EQ(Store::all(), saved);
+            Store::close();
+        }
+    }
+}
+
+// A store the disk will not let be written: the player's values are what the
+// game shows, it says so once, and saves are refused without more lines.
+TEST_F(StoreTest, ReadOnlyStoreShowsThePlayersValuesAndSaysSoOnce) {
+    Snapshot saved = saveMany(dir, 5);
+    // Readable by everyone, writable by no one but root, who gives that up below.
+    const auto rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec;
+    const auto r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (auto& e : fs::directory_iterator(dir)) fs::permissions(e.path(), r);
+    fs::permissions(dir, rx);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(10);
+        if (::access(db().c_str(), R_OK) != 0) _exit(11);  // the test folder is out of reach
+        int lines = 0;
+        brunthe::Log::setSink([&](brunthe::LogLevel, const std::string&) { ++lines; });
+        Store::open(dir);
+        if (Store::all() != saved) _exit(1);
+        if (lines != 1) _exit(2);
+        Store::setInt("I0", 99);
+        if (Store::save() || Store::save()) _exit(3);
+        if (lines != 1) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    fs::permissions(dir, fs::perms::owner_all);
+    for (auto& e : fs::directory_iterator(dir)) fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 11) GTEST_SKIP() << "the test folder is not readable by another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: values, 2: lines at open, 3: save not refused, 4: lines at save";
+}

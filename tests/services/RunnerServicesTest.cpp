@@ -79,7 +79,7 @@ TEST(RunnerServices, BadServiceFlagsAndActionsExitTwoWithOneReason) {
     }
     RunResult r = run("badaction", "--scene Demo --frames 1", R"([{"t": 0, "adResult": 5}])");
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.output.find("\"adResult\" needs a text"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("action 0: field 'adResult': expected a result text"), std::string::npos) << r.output;
 }
 
 TEST(RunnerServices, GoodFlagsRunAndAResultForNobodyIsIgnored) {

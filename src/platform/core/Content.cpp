@@ -1,11 +1,18 @@
 #include "Content.h"
 
+#include <cfloat>
+#include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "Engine.h"
 #include "Files.h"
+#include "JsonText.h"
 #include "Log.h"
 #include "Registry.h"
 
@@ -41,8 +48,31 @@ struct BuildContext {
     std::vector<GameObject*>* sceneRoots = nullptr;  // scene namespace
     GameObject* templateRoot = nullptr;              // template namespace
     std::vector<PendingRef> refs;
+    bool clone = false;                  // only a clone's dump refers to objects outside it
     std::vector<GameObject*> externals;  // clone: objects outside the copied tree
     std::vector<Component*> externalComponents;
+    std::unordered_map<std::string, GameObject*> rootsByName;  // first root of each name
+};
+
+// The build under way (the engine builds one at a time): the templates being
+// built, so that one including itself is refused, and the objects made so far,
+// so that templates multiplying each other cannot exhaust the memory.
+struct Budget {
+    std::vector<std::string> templates;
+    size_t objects = 0;
+    int nesting = 0;
+};
+Budget& budget() {
+    static Budget b;
+    return b;
+}
+struct BuildScope {
+    BuildScope() {
+        if (budget().nesting++ == 0) budget().objects = 0;
+    }
+    ~BuildScope() { --budget().nesting; }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
 };
 
 GameObject* resolvePath(BuildContext& ctx, const std::string& path) {
@@ -55,19 +85,38 @@ GameObject* resolvePath(BuildContext& ctx, const std::string& path) {
     if (!p.empty() && p[0] == '/') p = p.substr(1);
     size_t slash = p.find('/');
     std::string first = p.substr(0, slash);
-    for (auto* r : *ctx.sceneRoots)
-        if (r->name == first) return slash == std::string::npos ? r : r->find(p.substr(slash + 1));
-    return nullptr;
+    // One index of the roots, so resolving stays linear in a scene of many roots.
+    if (ctx.rootsByName.empty())
+        for (auto* r : *ctx.sceneRoots) ctx.rootsByName.emplace(r->name, r);
+    auto it = ctx.rootsByName.find(first);
+    if (it == ctx.rootsByName.end()) return nullptr;
+    return slash == std::string::npos ? it->second : it->second->find(p.substr(slash + 1));
 }
 
 float num(const json& v, const Where& w) {
     if (!v.is_number()) fail(w, "expected a number");
-    return v.get<float>();
+    double d = v.get<double>();
+    // Beyond a float it would silently become infinity.
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) fail(w, "number out of range");
+    return static_cast<float>(d);
+}
+
+// A JSON integer that fits an int; anything wider would wrap.
+int wholeNumber(const json& v, const Where& w, const char* expected = "expected a whole number") {
+    if (!v.is_number_integer()) fail(w, expected);
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            fail(w, "number out of range");
+        return static_cast<int>(v.get<std::uint64_t>());
+    }
+    std::int64_t i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) fail(w, "number out of range");
+    return static_cast<int>(i);
 }
 
 Vec2 vec2(const json& v, const Where& w) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) fail(w, "expected [x, y]");
-    return {v[0].get<float>(), v[1].get<float>()};
+    return {num(v[0], w), num(v[1], w)};
 }
 
 int hexDigit(char c) {
@@ -123,10 +172,7 @@ public:
         }
     }
     void field(const char* n, int& v) override {
-        if (auto* x = take(n)) {
-            if (!x->is_number_integer()) fail(at(n), "expected a whole number");
-            v = x->get<int>();
-        }
+        if (auto* x = take(n)) v = wholeNumber(*x, at(n));
     }
     void field(const char* n, float& v) override {
         if (auto* x = take(n)) v = num(*x, at(n));
@@ -147,10 +193,7 @@ public:
         if (auto* x = take(n)) {
             if (!x->is_array()) fail(at(n), "expected a list of whole numbers");
             v.clear();
-            for (auto& e : *x) {
-                if (!e.is_number_integer()) fail(at(n), "expected a list of whole numbers");
-                v.push_back(e.get<int>());
-            }
+            for (auto& e : *x) v.push_back(wholeNumber(e, at(n), "expected a list of whole numbers"));
         }
     }
     void field(const char* n, std::vector<float>& v) override {
@@ -197,7 +240,7 @@ public:
     void enumField(const char* n, int& v, std::span<const char* const> names) override {
         if (auto* x = take(n)) {
             if (x->is_number_integer()) {
-                int i = x->get<int>();
+                int i = wholeNumber(*x, at(n));
                 if (i < 0 || i >= static_cast<int>(names.size())) fail(at(n), "value out of range");
                 v = i;
                 return;
@@ -251,7 +294,7 @@ private:
     }
     void objectRef(const json& x, const Where& w, std::function<bool(GameObject*)> assign) {
         if (x.is_null()) return;
-        if (x.is_object() && x.contains("$external")) {
+        if (ctx_.clone && x.is_object() && x.contains("$external")) {
             size_t i = x["$external"].get<size_t>();
             if (i < ctx_.externals.size()) assign(ctx_.externals[i]);
             return;
@@ -261,7 +304,7 @@ private:
     }
     void componentPath(const json& x, const Where& w, const std::function<bool(Component*)>& assign) {
         if (x.is_null()) return;
-        if (x.is_object() && x.contains("$externalComponent")) {
+        if (ctx_.clone && x.is_object() && x.contains("$externalComponent")) {
             size_t i = x["$externalComponent"].get<size_t>();
             if (i < ctx_.externalComponents.size()) assign(ctx_.externalComponents[i]);
             return;
@@ -364,8 +407,12 @@ struct LayerTable {
     bool loaded = false;
     std::vector<std::string> names;
 };
-LayerTable& layers() {
+LayerTable& layerTable() {
     static LayerTable t;
+    return t;
+}
+LayerTable& layers() {
+    LayerTable& t = layerTable();
     if (!t.loaded) {
         t.loaded = true;
         t.names.assign(32, "");
@@ -377,6 +424,9 @@ LayerTable& layers() {
                 for (size_t i = 0; i < a.size() && i < 32; ++i)
                     if (a[i].is_string()) t.names[i] = a[i].get<std::string>();
             }
+        } else {
+            // Every named layer is unknown now; say why once.
+            Log::error(error);
         }
     }
     return t;
@@ -417,7 +467,7 @@ void applyObjectProps(GameObject* o, const json& j, const Where& w) {
         auto& l = j["layer"];
         int layer = -1;
         if (l.is_number_integer())
-            layer = l.get<int>();
+            layer = wholeNumber(l, at("layer"));
         else if (l.is_string())
             layer = Content::layerByName(l.get<std::string>());
         if (layer < 0 || layer > 31) fail(at("layer"), "unknown layer");
@@ -432,7 +482,7 @@ void applyObjectProps(GameObject* o, const json& j, const Where& w) {
     if (j.contains("scale")) {
         auto& s = j["scale"];
         if (s.is_number())
-            o->setLocalScale({s.get<float>(), s.get<float>()});
+            o->setLocalScale({num(s, at("scale")), num(s, at("scale"))});
         else
             o->setLocalScale(vec2(s, at("scale")));
     }
@@ -497,6 +547,8 @@ GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, co
     const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?";
     Where w{ctx.file, parentPath.empty() ? name : parentPath + "/" + name, "", ""};
     if (depth > 32) fail(w, "templates nest too deep");
+    if (++budget().objects > Content::kMaxObjects)
+        fail(w, "more than " + std::to_string(Content::kMaxObjects) + " objects in one build");
     GameObject* o = nullptr;
     if (j.contains("template")) {
         Where tw = w;
@@ -506,7 +558,7 @@ GameObject* buildObject(BuildContext& ctx, const json& j, GameObject* parent, co
         o = buildTemplateTree(Engine::current(), j["template"].get<std::string>(), depth + 1, err);
         if (!o) fail(tw, err);
     } else {
-        o = new GameObject(j.value("name", std::string("GameObject")));
+        o = new GameObject(j.contains("name") && j["name"].is_string() ? name : std::string("GameObject"));
     }
     // From here the object belongs to its parent (or to the caller), so an error frees it.
     if (parent) {
@@ -538,9 +590,23 @@ void resolveRefs(BuildContext& ctx) {
 }
 
 GameObject* buildTemplateTree(Engine& engine, const std::string& name, int depth, std::string& error) {
+    if (!Content::isSafeName(name)) {
+        error = "template name '" + name + "' must name a file inside content/templates";
+        return nullptr;
+    }
+    auto& inProgress = budget().templates;
+    if (std::find(inProgress.begin(), inProgress.end(), name) != inProgress.end()) {
+        error = "template '" + name + "' includes itself";
+        return nullptr;
+    }
     std::string file = "templates/" + name + ".json";
     const json* doc = Content::loadJson(file, error);
     if (!doc) return nullptr;
+    inProgress.push_back(name);
+    struct Pop {
+        std::vector<std::string>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{inProgress};
     if (!doc->contains("root") || !(*doc)["root"].is_object()) {
         error = Where{"content/" + file, "", "", ""}.text("a template needs a \"root\" object");
         return nullptr;
@@ -577,24 +643,44 @@ const json* Content::loadJson(const std::string& relPath, std::string& error) {
         error = "content/" + relPath + ": cannot be read";
         return nullptr;
     }
-    try {
-        json j = json::parse(*text, nullptr, true, /*ignore_comments=*/true);
-        return &(c[relPath] = std::move(j));
-    } catch (json::parse_error& e) {
-        error = "content/" + relPath + ": not valid JSON (" + e.what() + ")";
+    json j;
+    std::string why;
+    if (!JsonText::parse(*text, j, why, {kMaxDepth, /*comments=*/true})) {
+        error = "content/" + relPath + ": not valid JSON (" + why + ")";
         return nullptr;
     }
+    return &(c[relPath] = std::move(j));
 }
 
-void Content::clearCache() { cache().clear(); }
+void Content::clearCache() {
+    cache().clear();
+    layerTable() = LayerTable{};
+}
+
+bool Content::isSafeName(const std::string& name) {
+    if (name.empty() || name.size() > 200 || name.front() == '/') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (unsigned char ch : part)
+            if (ch < 0x20 || ch == '\\' || ch == ':') return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 bool Content::buildObjects(Engine&, const std::string& file, const json& objects, std::vector<GameObject*>& roots,
                            std::string& error, bool rootNamespace) {
+    BuildScope scope;
     BuildContext ctx;
     ctx.file = file;
     std::vector<GameObject*> built;
     ctx.sceneRoots = &built;
     if (rootNamespace && gDumpExt) {
+        ctx.clone = true;
         ctx.externals = *gDumpExt;
         ctx.externalComponents = *gDumpExtC;
     }
@@ -616,8 +702,8 @@ bool Content::buildObjects(Engine&, const std::string& file, const json& objects
     return true;
 }
 
-bool Content::buildScene(Engine& engine, const std::string& sceneName, json& doc, std::vector<GameObject*>& roots,
-                         std::string& error) {
+bool Content::buildScene(Engine& engine, const std::string& sceneName, const json& doc,
+                         std::vector<GameObject*>& roots, std::string& error) {
     std::string file = "content/scenes/" + sceneName + ".json";
     if (!doc.is_object() || !doc.contains("objects")) {
         error = file + ": a scene needs an \"objects\" list";
@@ -627,6 +713,7 @@ bool Content::buildScene(Engine& engine, const std::string& sceneName, json& doc
 }
 
 GameObject* Content::buildTemplate(Engine& engine, const std::string& templateName, std::string& error) {
+    BuildScope scope;
     return buildTemplateTree(engine, templateName, 0, error);
 }
 

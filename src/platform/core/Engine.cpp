@@ -57,8 +57,10 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+    beginRootSweep();
     auto roots = roots_;
     for (auto* r : roots) destroyNow(r);
+    endRootSweep();
     for (auto& e : seqs_)
         if (e.handle) e.handle.destroy();
     seqs_.clear();
@@ -82,6 +84,7 @@ void Engine::visitActive(F visit) const {
     while (!stack.empty()) {
         auto* o = stack.back();
         stack.pop_back();
+        if (!o) continue;  // a root removed while a scene unloads
         if (!o->activeSelf_) continue;
         if (!visit(o)) return;
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
@@ -354,13 +357,40 @@ void Engine::notifyParentChanged(GameObject* obj) {
     for (auto* s : systems_) s->objectParentChanged(obj);
 }
 
+// Each object knows whether it is a root, so adding one costs no search.
 void Engine::addRoot(GameObject* obj) {
     walksDirty_ = true;
-    if (std::find(roots_.begin(), roots_.end(), obj) == roots_.end()) roots_.push_back(obj);
+    if (obj->inRoots_) return;
+    obj->inRoots_ = true;
+    roots_.push_back(obj);
 }
 void Engine::removeRoot(GameObject* obj) {
     walksDirty_ = true;
-    roots_.erase(std::remove(roots_.begin(), roots_.end(), obj), roots_.end());
+    if (!obj->inRoots_) return;
+    obj->inRoots_ = false;
+    if (sweeping_) {
+        // Unloading removes roots in order: look from the last hole on and leave
+        // a hole, so removing every root stays linear. endRootSweep closes them.
+        size_t n = roots_.size();
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = (sweepHint_ + k) % n;
+            if (roots_[i] == obj) {
+                roots_[i] = nullptr;
+                sweepHint_ = i;
+                return;
+            }
+        }
+        return;
+    }
+    roots_.erase(std::find(roots_.begin(), roots_.end(), obj));
+}
+void Engine::beginRootSweep() {
+    sweeping_ = true;
+    sweepHint_ = 0;
+}
+void Engine::endRootSweep() {
+    sweeping_ = false;
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), nullptr), roots_.end());
 }
 
 // ---------------------------------------------------------------- objects
@@ -522,7 +552,7 @@ GameObject* Engine::find(const std::string& nameOrPath) const {
     if (slash != std::string::npos) {
         std::string first = nameOrPath.substr(0, slash);
         for (auto* r : roots_)
-            if (r->name == first && r->activeInHierarchy())
+            if (r && r->name == first && r->activeInHierarchy())
                 if (auto* o = r->find(nameOrPath.substr(slash + 1)); o && o->activeInHierarchy()) return o;
         return nullptr;
     }
@@ -593,9 +623,11 @@ void Engine::loadScene(int buildIndex) {
 }
 
 void Engine::unloadScene() {
+    beginRootSweep();
     auto roots = roots_;
     for (auto* r : roots)
-        if (r->sceneId_ != -1) destroyNow(r);
+        if (r->inRoots_ && r->sceneId_ != -1) destroyNow(r);
+    endRootSweep();
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
                                        [&](Component* c) {
                                            // Survivors keep their queued starts.
@@ -613,12 +645,22 @@ bool Engine::loadSceneNow(const std::string& name) {
         return true;
     }
     std::string error;
+    if (!Content::isSafeName(name)) {
+        Log::error("scene name '" + name + "' must name a file inside content/scenes");
+        return false;
+    }
     const nlohmann::json* docp = Content::loadJson("scenes/" + name + ".json", error);
     if (!docp) {
         Log::error("scene '" + name + "' cannot be loaded: " + error);
         return false;
     }
-    nlohmann::json doc = *docp;
+    // The cache keeps the document while the scene loads (and for later loads).
+    const nlohmann::json& doc = *docp;
+    for (auto* s : systems_)
+        if (!s->checkScene(doc, error)) {
+            Log::error("content/scenes/" + name + ".json: " + error);
+            return false;
+        }
     std::vector<GameObject*> built;
     if (!Content::buildScene(*this, name, doc, built, error)) {
         Log::error(error);

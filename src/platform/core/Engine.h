@@ -27,7 +27,10 @@
 // Time::baseFixedDeltaTime), so slow motion, pause and countdowns keep 50 steps
 // per real second. It may be called anywhere in the frame: a frame's game time
 // uses the scale as it stood at step 0, its fixed steps the step length as it
-// stood when step 3 began.
+// stood when step 3 began. A changed step keeps the game time still owed to
+// the physics as the same share of a step, so slow motion begins and ends
+// without a burst of steps; a step much longer or shorter than the last starts
+// the solver afresh (PhysicsSystem.cpp).
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +52,9 @@ public:
     virtual void physicsStep(float /*dt*/) {}
     virtual void draw() {}
     virtual void endFrame() {}
+    // The scene file's sections this system reads, checked before anything is
+    // built or unloaded; false with `error` set makes the scene a content error.
+    virtual bool checkScene(const nlohmann::json& /*doc*/, std::string& /*error*/) { return true; }
     // The scene file's top-level document, before its objects are created.
     virtual void sceneLoading(const std::string& /*name*/, const nlohmann::json& /*doc*/) {}
     virtual void objectLayerChanged(GameObject*) {}
@@ -98,17 +104,19 @@ public:
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
     template <class T> T* findObjectOfType(bool includeInactive = false) const {
         for (auto* r : roots_)
-            if (auto* t = r->getComponentInChildren<T>(includeInactive)) return t;
+            if (auto* t = r ? r->getComponentInChildren<T>(includeInactive) : nullptr) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto* r : roots_) {
+            if (!r) continue;
             auto v = r->getComponentsInChildren<T>(includeInactive);
             out.insert(out.end(), v.begin(), v.end());
         }
         return out;
     }
+    // While a scene unloads, removed roots read nullptr until the unload ends.
     const std::vector<GameObject*>& roots() const { return roots_; }
 
     // ---- scenes
@@ -175,6 +183,8 @@ private:
     void destroyNow(GameObject* obj);
     void runDeferred();
     void unloadScene();
+    void beginRootSweep();
+    void endRootSweep();
 
     std::vector<EngineSystem*> systems_;
     // The per-frame walks: started components of active objects in tree order,
@@ -184,6 +194,8 @@ private:
     int walking_ = 0;
     unsigned activationEpoch_ = 0, walkEpoch_ = 0;
     std::vector<GameObject*> roots_;
+    bool sweeping_ = false;
+    size_t sweepHint_ = 0;
     std::vector<Component*> pendingStart_;
     std::vector<SeqEntry> seqs_;
     SeqId nextSeq_ = 1;

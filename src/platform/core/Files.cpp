@@ -1,6 +1,10 @@
 #include "Files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +101,22 @@ bool Files::makeFolders(const std::string& path) {
         Log::error("cannot create folder " + path + ": " + ec.message());
         return false;
     }
+    return true;
+}
+
+bool Files::usableFolder(const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (path.empty()) return why = "no folder given", false;
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec)) return why = "it is not a folder", false;
+    fs::create_directories(path, ec);
+    if (ec) return why = "cannot create it (" + ec.message() + ")", false;
+    if (!fs::is_directory(path, ec)) return why = "it is not a folder", false;
+    // Only a real write shows it (permissions, a read-only mount, root's rights).
+    std::string probe = join(path, ".write-check-" + std::to_string(::getpid()));
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return why = std::string("cannot write in it (") + std::strerror(errno) + ")", false;
+    ::close(fd);
+    ::unlink(probe.c_str());
     return true;
 }
 

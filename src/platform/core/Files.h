@@ -21,6 +21,9 @@ public:
 
     static bool exists(const std::string& path);
     static bool makeFolders(const std::string& path);
+    // Whether `path` is (or can be made) a folder that files can be written in:
+    // false with `why` set, and nothing logged (the caller says it once).
+    static bool usableFolder(const std::string& path, std::string& why);
     static std::optional<std::string> readText(const std::string& path);
     // Writes through a temporary file and a rename, so a reader never sees half a file.
     static bool writeText(const std::string& path, const std::string& text);

@@ -241,6 +241,7 @@ private:
     int sceneId_ = 0;
     bool activeSelf_ = true;
     bool live_ = false;       // handed to the engine: lifecycle calls are delivered
+    bool inRoots_ = false;    // in the engine's list of roots
     bool destroyed_ = false;  // removal requested
     LifeToken life_ = std::make_shared<char>();
 };

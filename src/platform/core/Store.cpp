@@ -36,7 +36,8 @@ namespace brunthe {
 
 namespace {
 
-enum class OpenResult { Ok, Damaged, Failed };
+// Odd: a sound database that is not a store (empty, or without the prefs table).
+enum class OpenResult { Ok, Damaged, Failed, Odd };
 
 struct State {
     bool open = false;
@@ -49,6 +50,8 @@ struct State {
     std::set<std::string> deleted;  // deleted since the last save
     bool clearAll = false;          // deleteAll() since the last save
     bool warnedClosed = false;
+    bool readOnly = false;      // loaded, but the disk refuses writes: saves are refused quietly
+    bool warnedUnsaved = false;  // the one message that saves cannot happen was given
     Store::SaveHook hook;
 };
 
@@ -109,10 +112,30 @@ OpenResult checkIntegrity(sqlite3* db, std::string& why) {
     return ok ? OpenResult::Ok : OpenResult::Damaged;
 }
 
-// Opens a database file, checks it and makes sure the table exists.
-OpenResult openChecked(const std::string& file, sqlite3*& db, std::string& why, bool wal) {
+// Opens a database file and checks it. Read-only, nothing is changed or created
+// (the file is opened as unchangeable when even its log cannot be made).
+OpenResult openChecked(const std::string& file, sqlite3*& db, std::string& why, bool wal, bool readOnly = false) {
     db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc;
+    if (readOnly) {
+        rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK) rc = exec(db, "SELECT count(*) FROM sqlite_master");
+        if (rc != SQLITE_OK) {
+            closeDb(db);
+            std::string uri = "file:" + file + "?immutable=1";
+            rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            why = errText(db, rc);
+            closeDb(db);
+            return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        OpenResult r = checkIntegrity(db, why);
+        if (r != OpenResult::Ok) closeDb(db);
+        return r;
+    }
+    rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         why = errText(db, rc);
         closeDb(db);
@@ -120,26 +143,67 @@ OpenResult openChecked(const std::string& file, sqlite3*& db, std::string& why, 
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
-    // The first read of the header happens here: a file that is not a database fails now.
-    rc = exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
-    if (rc == SQLITE_OK) rc = exec(db, "PRAGMA synchronous=NORMAL");
+    rc = exec(db, "PRAGMA synchronous=NORMAL");
     if (rc != SQLITE_OK) {
         why = errText(db, rc);
         closeDb(db);
         return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
     }
+    // The first read of the header happens here: a file that is not a database fails now.
     OpenResult r = checkIntegrity(db, why);
     if (r != OpenResult::Ok) {
         closeDb(db);
         return r;
     }
-    rc = exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)");
-    if (rc != SQLITE_OK) {
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        why = "the file cannot be written";
+        closeDb(db);
+        return OpenResult::Failed;
+    }
+    // The main file's log mode is set once it is known to be a store (setWal):
+    // an odd file is moved aside as it was found.
+    if (!wal && (rc = exec(db, "PRAGMA journal_mode=DELETE")) != SQLITE_OK) {
         why = errText(db, rc);
         closeDb(db);
         return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
     }
     return OpenResult::Ok;
+}
+
+bool setWal(sqlite3* db, std::string& why) {
+    int rc = exec(db, "PRAGMA journal_mode=WAL");
+    if (rc != SQLITE_OK) why = errText(db, rc);
+    return rc == SQLITE_OK;
+}
+
+// The number of rows of `sql` (a count query), or -1.
+long long countOf(sqlite3* db, const char* sql) {
+    sqlite3_stmt* q = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        n = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    return n;
+}
+
+// Ok when the prefs table is there; Odd when the file holds no tables or other
+// ones (`why` says which).
+OpenResult checkTable(sqlite3* db, std::string& why) {
+    long long prefs = countOf(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='prefs'");
+    if (prefs < 0) {
+        why = errText(db, sqlite3_errcode(db));
+        return isDamageCode(sqlite3_errcode(db)) ? OpenResult::Damaged : OpenResult::Failed;
+    }
+    if (prefs > 0) return OpenResult::Ok;
+    why = countOf(db, "SELECT count(*) FROM sqlite_master") > 0 ? "it has no prefs table" : "it is empty";
+    return OpenResult::Odd;
+}
+
+bool createTable(sqlite3* db, std::string& why) {
+    if (!setWal(db, why)) return false;
+    int rc = exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)");
+    if (rc != SQLITE_OK) why = errText(db, rc);
+    return rc == SQLITE_OK;
 }
 
 // Reads every row. A table of another shape counts as damage.
@@ -261,26 +325,50 @@ std::string moveAside(const std::string& file) {
     return target;
 }
 
-// Rebuilds `file` from the last good copy. True when the copy was sound.
-bool restoreFromBackup(const std::string& file, const std::string& bak) {
+// Opens the last good copy, or nullptr when there is none or it is unusable (a
+// damaged one is moved aside and logged). Opening it also rolls back a copy
+// that was cut off half way. `keys` gets its number of rows.
+sqlite3* openBackup(const std::string& bak, long long& keys) {
+    keys = -1;
     std::error_code ec;
-    if (!fs::exists(bak, ec)) return false;
+    if (!fs::exists(bak, ec)) return nullptr;
     sqlite3* src = nullptr;
     std::string why;
-    // Opening the copy also rolls back a copy that was cut off half way.
     OpenResult r = openChecked(bak, src, why, false);
-    if (r != OpenResult::Ok) {
-        Log::error("store: the last good copy " + bak + " is unusable too (" + why + ")");
-        if (r == OpenResult::Damaged) {
-            std::string aside = moveAside(bak);
-            if (!aside.empty()) Log::error("store: damaged copy kept as " + aside);
-        }
-        return false;
+    if (r == OpenResult::Ok) r = checkTable(src, why);
+    if (r == OpenResult::Ok) {
+        keys = countOf(src, "SELECT count(*) FROM prefs");
+        if (keys >= 0) return src;
+        why = errText(src, sqlite3_errcode(src));
+        r = OpenResult::Damaged;
     }
+    closeDb(src);
+    Log::error("store: the last good copy " + bak + " is unusable (" + why + ")");
+    if (r == OpenResult::Damaged || r == OpenResult::Odd) {
+        std::string aside = moveAside(bak);
+        if (!aside.empty()) Log::error("store: damaged copy kept as " + aside);
+    }
+    return nullptr;
+}
+
+// Rebuilds `file` from the last good copy. True when the copy was sound.
+bool restoreFromBackup(const std::string& file, const std::string& bak) {
+    long long keys = 0;
+    sqlite3* src = openBackup(bak, keys);
+    if (!src) return false;
+    std::string why;
     bool ok = backupInto(src, file, false, why);
     closeDb(src);
     if (!ok) Log::error("store: could not restore " + file + " from " + bak + ": " + why);
     return ok;
+}
+
+// Rows the last good copy holds, or -1 when there is no usable copy.
+long long backupKeys(const std::string& bak) {
+    long long keys = -1;
+    sqlite3* src = openBackup(bak, keys);
+    closeDb(src);
+    return keys;
 }
 
 bool bindValue(sqlite3_stmt* q, const Store::Value& v) {
@@ -307,45 +395,161 @@ void touch(const std::string& key) {
 
 }  // namespace
 
+namespace {
+
+// Opens, checks and loads <dir>/prefs.db into the state; the cases where it is
+// damaged, odd or missing are handled by the caller.
+OpenResult openMain(State& s, std::string& why) {
+    OpenResult r = openChecked(s.path, s.db, why, true);
+    if (r == OpenResult::Ok) r = checkTable(s.db, why);
+    if (r == OpenResult::Ok && !setWal(s.db, why)) r = OpenResult::Failed;
+    if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why);
+    if (r != OpenResult::Ok) {
+        if (r != OpenResult::Odd) closeDb(s.db);
+        s.values.clear();
+    }
+    return r;
+}
+
+// The file exists and the disk refuses to let it be written: read it as it is.
+bool openReadOnly(State& s, std::string& why) {
+    std::error_code ec;
+    if (!fs::is_regular_file(s.path, ec)) return false;
+    sqlite3* db = nullptr;
+    std::string w;
+    OpenResult r = openChecked(s.path, db, w, false, true);
+    if (r == OpenResult::Ok) r = checkTable(db, w);
+    if (r == OpenResult::Ok) r = loadRows(db, s.values, w);
+    closeDb(db);
+    if (r != OpenResult::Ok) {
+        s.values.clear();
+        return false;
+    }
+    Log::error("store: " + s.path + " can be read but not written (" + why + "); " +
+               std::to_string(s.values.size()) + " keys loaded, this run's progress will not be kept");
+    s.readOnly = true;
+    s.warnedUnsaved = true;
+    return true;
+}
+
+// Restores from the last good copy when it holds progress. The odd or damaged
+// file (if any) must already be out of the way.
+bool restoreInto(State& s, long long backupRows) {
+    if (backupRows <= 0) return false;
+    std::string why;
+    if (!restoreFromBackup(s.path, bakPath())) return false;
+    OpenResult r = openMain(s, why);
+    if (r != OpenResult::Ok) {
+        closeDb(s.db);
+        s.values.clear();
+        Log::error("store: the store restored from " + bakPath() + " does not open (" + why + ")");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Store::open(const std::string& dataDir) {
     close();
     State& s = st();
     s.open = true;
     s.warnedClosed = false;
+    s.readOnly = false;
+    s.warnedUnsaved = false;
     s.dir = dataDir;
     if (dataDir.empty()) {
         s.memoryOnly = true;
         return;
     }
     s.memoryOnly = false;
-    if (!Files::makeFolders(dataDir)) {
-        Log::error("store: cannot create the data folder " + dataDir + "; progress will not be kept");
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (!fs::is_directory(dataDir)) {
+        // One line: the only one this run gives about the store.
+        Log::error("store: cannot create the data folder " + dataDir + (ec ? " (" + ec.message() + ")" : "") +
+                   "; progress will not be kept");
+        s.warnedUnsaved = true;
         return;
     }
     s.path = Files::join(dataDir, "prefs.db");
 
+    const bool existed = fs::exists(s.path, ec);
     std::string why;
-    OpenResult r = openChecked(s.path, s.db, why, true);
-    if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why);
+    OpenResult r;
+    auto bytes = [&](const std::string& f) { return fs::exists(f, ec) ? fs::file_size(f, ec) : 0; };
+    if (existed && bytes(s.path) == 0 && bytes(s.path + "-wal") == 0) {
+        // Not opened at all, so it is kept aside exactly as found.
+        why = "it is empty";
+        r = OpenResult::Odd;
+    } else {
+        r = openMain(s, why);
+    }
+    if (r == OpenResult::Failed && existed && openReadOnly(s, why)) return;
+
+    if (r == OpenResult::Ok && s.values.empty()) {
+        // A store without keys beside a copy that holds some: the last save may
+        // have emptied it, so it stays, but the copy is not replaced by less.
+        long long keep = backupKeys(bakPath());
+        if (keep > 0) {
+            Log::warning("store: " + s.path + " holds no keys; the last good copy " + bakPath() + " (" +
+                         std::to_string(keep) + " keys) is kept as it is");
+            return;
+        }
+    } else if (r == OpenResult::Odd) {
+        // Empty, missing or not a store: a copy with progress wins over first-run defaults.
+        closeDb(s.db);
+        long long keys = backupKeys(bakPath());
+        std::string what = existed ? why : "it is missing";
+        if (keys > 0) {
+            std::string aside;
+            if (existed) {
+                aside = moveAside(s.path);
+                if (aside.empty()) {
+                    Log::error("store: " + s.path + " (" + what + ") could not be moved aside; progress will not be kept this run");
+                    s.warnedUnsaved = true;
+                    return;
+                }
+            }
+            if (restoreInto(s, keys)) {
+                Log::error("store: " + s.path + " was not a store (" + what + "); restored " +
+                           std::to_string(s.values.size()) + " keys from the last good copy " + bakPath() +
+                           (aside.empty() ? "" : ", the odd file kept as " + aside));
+                return;
+            }
+            r = OpenResult::Damaged;  // start a new file below
+        } else if (why == "it has no prefs table") {
+            // Somebody else's database: never write into it.
+            r = OpenResult::Damaged;
+        } else {
+            why.clear();
+            r = openChecked(s.path, s.db, why, true);
+            if (r == OpenResult::Ok && !createTable(s.db, why)) r = OpenResult::Failed;
+        }
+    }
     if (r == OpenResult::Damaged) {
         closeDb(s.db);
         s.values.clear();
-        std::string aside = moveAside(s.path);
-        if (aside.empty()) {
-            // Never write over a damaged file we could not move.
-            Log::error("store: " + s.path + " is damaged (" + why +
-                       ") and could not be moved aside; progress will not be kept this run");
-            return;
+        if (fs::exists(s.path, ec)) {
+            std::string aside = moveAside(s.path);
+            if (aside.empty()) {
+                // Never write over a damaged file we could not move.
+                Log::error("store: " + s.path + " is damaged (" + why +
+                           ") and could not be moved aside; progress will not be kept this run");
+                s.warnedUnsaved = true;
+                return;
+            }
+            Log::error("store: " + s.path + " is damaged (" + why + "); kept as " + aside);
         }
-        Log::error("store: " + s.path + " is damaged (" + why + "); kept as " + aside);
         bool restored = restoreFromBackup(s.path, bakPath());
         why.clear();
-        r = openChecked(s.path, s.db, why, true);
-        if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why);
+        r = openMain(s, why);
+        if (r == OpenResult::Odd && !restored) r = createTable(s.db, why) ? OpenResult::Ok : OpenResult::Failed;
         if (r != OpenResult::Ok) {
             closeDb(s.db);
             s.values.clear();
             Log::error("store: cannot start a new " + s.path + " (" + why + "); progress will not be kept");
+            s.warnedUnsaved = true;
             return;
         }
         if (restored)
@@ -357,7 +561,13 @@ void Store::open(const std::string& dataDir) {
         closeDb(s.db);
         s.values.clear();
         Log::error("store: cannot open " + s.path + " (" + why + "); progress will not be kept");
+        s.warnedUnsaved = true;
         return;
+    } else if (r == OpenResult::Ok) {
+        // The copy follows the store unless it holds more keys (a save killed
+        // before its copy was refreshed leaves the copy one save behind).
+        long long keep = backupKeys(bakPath());
+        if (keep > static_cast<long long>(s.values.size()) && !s.values.empty()) return;
     }
     refreshBackup(false);
 }
@@ -448,7 +658,10 @@ bool Store::save() {
         return true;
     }
     if (!s.db) {
-        Log::error("store: save failed, " + (s.path.empty() ? s.dir : s.path) + " is not open");
+        // Said once, at open or here.
+        if (!s.warnedUnsaved)
+            Log::error("store: save failed, " + (s.path.empty() ? s.dir : s.path) + " is not open");
+        s.warnedUnsaved = true;
         return false;
     }
 

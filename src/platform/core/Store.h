@@ -20,6 +20,11 @@ public:
     // Opens (or creates) <dataDir>/prefs.db and loads every row. A file that is
     // not a database or is damaged is moved aside (never overwritten), logged,
     // and the last good copy is used when one was kept, else the store starts empty.
+    // A prefs.db that is missing, empty or has no prefs table beside a copy that
+    // holds keys is restored from the copy the same way (first-run defaults never
+    // win over kept progress), and the copy is not refreshed at open from a store
+    // holding fewer keys. A store that can be read but not written is loaded as
+    // it is, logged once, and save() then returns false without more lines.
     // An empty dataDir gives a store that lives in memory only (unit tests).
     static void open(const std::string& dataDir);
     static void close();

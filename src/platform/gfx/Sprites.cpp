@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Files.h"
+#include "JsonText.h"
 #include "Log.h"
 #include "Registry.h"
 
@@ -155,15 +156,39 @@ bool loadFile(const std::string& name, SpriteInfo& out) {
     }
     out.name = name;
     if (auto meta = Files::readText(base + ".json")) {
-        auto j = nlohmann::json::parse(*meta, nullptr, false);
-        if (j.is_object()) {
-            out.pixelsPerUnit = j.value("pixelsPerUnit", out.pixelsPerUnit);
-            if (j.contains("pivot") && j["pivot"].is_array() && j["pivot"].size() == 2)
-                out.pivot = {j["pivot"][0].get<float>(), j["pivot"][1].get<float>()};
-            if (j.contains("border") && j["border"].is_array() && j["border"].size() == 4)
-                for (int i = 0; i < 4; ++i) out.border[i] = j["border"][i].get<int>();
-        } else {
+        // Content from outside: every value is checked, a bad one is logged and the default kept.
+        nlohmann::json j;
+        std::string why;
+        auto number = [](const nlohmann::json& v, double lo, double hi) {
+            return v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi;
+        };
+        if (!JsonText::parse(*meta, j, why, {8, true})) {
+            Log::error("sprite " + base + ".json: not valid JSON (" + why + ")");
+        } else if (!j.is_object()) {
             Log::error("sprite " + base + ".json: not a JSON object");
+        } else {
+            if (j.contains("pixelsPerUnit")) {
+                if (number(j["pixelsPerUnit"], 1e-3, 1e6))
+                    out.pixelsPerUnit = j["pixelsPerUnit"].get<float>();
+                else
+                    Log::error("sprite " + base + ".json: field 'pixelsPerUnit': expected a number from 0.001 to 1000000");
+            }
+            if (j.contains("pivot")) {
+                const auto& p = j["pivot"];
+                if (p.is_array() && p.size() == 2 && number(p[0], -1e6, 1e6) && number(p[1], -1e6, 1e6))
+                    out.pivot = {p[0].get<float>(), p[1].get<float>()};
+                else
+                    Log::error("sprite " + base + ".json: field 'pivot': expected [x, y]");
+            }
+            if (j.contains("border")) {
+                const auto& b = j["border"];
+                bool ok = b.is_array() && b.size() == 4;
+                for (size_t i = 0; ok && i < 4; ++i) ok = b[i].is_number_integer() && number(b[i], 0, 1 << 20);
+                if (ok)
+                    for (int i = 0; i < 4; ++i) out.border[i] = b[i].get<int>();
+                else
+                    Log::error("sprite " + base + ".json: field 'border': expected four whole numbers of pixels");
+            }
         }
     }
     return true;

@@ -361,6 +361,8 @@ public:
     static PhysicsSystem* current();
 
     void physicsStep(float dt) override;
+    // A scene's "physics" section that applySettings would refuse is a content error.
+    bool checkScene(const nlohmann::json& doc, std::string& error) override;
     void sceneLoading(const std::string& name, const nlohmann::json& doc) override;
     void objectLayerChanged(GameObject* obj) override;
     void objectParentChanged(GameObject* obj) override;
@@ -368,6 +370,13 @@ public:
     // Reads a "physics" section: {"gravity": [x, y], "ignore": [["A", "B"], ...]}.
     // Unknown layer names are reported in `error`; the rest is applied.
     static bool applySettings(const nlohmann::json& section, std::string& error);
+    // The same reading without applying anything.
+    static bool checkSettings(const nlohmann::json& section, std::string& error);
+
+private:
+    static bool readSettings(const nlohmann::json& section, std::string& error, bool apply);
+
+public:
 
     // Steps taken since creation (tests, benchmarks).
     std::uint64_t stepCount() const { return steps_; }

@@ -2,6 +2,7 @@
 // change to the world happens outside Box2D's step, and every game hook runs
 // after it, from copies, so hooks may change anything.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -1010,7 +1011,16 @@ void PhysicsSystem::objectParentChanged(GameObject* obj) { impl_->parentChanged(
 
 std::vector<Rigidbody2D*> PhysicsSystem::bodies() const { return impl_->bodies; }
 
-bool PhysicsSystem::applySettings(const nlohmann::json& s, std::string& error) {
+bool PhysicsSystem::checkScene(const nlohmann::json& doc, std::string& error) {
+    if (!doc.is_object() || !doc.contains("physics")) return true;
+    return checkSettings(doc["physics"], error);
+}
+
+bool PhysicsSystem::applySettings(const nlohmann::json& s, std::string& error) { return readSettings(s, error, true); }
+
+bool PhysicsSystem::checkSettings(const nlohmann::json& s, std::string& error) { return readSettings(s, error, false); }
+
+bool PhysicsSystem::readSettings(const nlohmann::json& s, std::string& error, bool apply) {
     if (!s.is_object()) {
         error = "physics: expected an object";
         return false;
@@ -1022,9 +1032,12 @@ bool PhysicsSystem::applySettings(const nlohmann::json& s, std::string& error) {
     };
     if (s.contains("gravity")) {
         const auto& g = s["gravity"];
-        if (g.is_array() && g.size() == 2 && g[0].is_number() && g[1].is_number())
-            Physics2D::setGravity({g[0].get<float>(), g[1].get<float>()});
-        else
+        auto finite = [](const nlohmann::json& v) {
+            return v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= FLT_MAX;
+        };
+        if (g.is_array() && g.size() == 2 && finite(g[0]) && finite(g[1])) {
+            if (apply) Physics2D::setGravity({g[0].get<float>(), g[1].get<float>()});
+        } else
             fail("physics.gravity: expected [x, y]");
     }
     if (s.contains("ignore")) {
@@ -1046,7 +1059,7 @@ bool PhysicsSystem::applySettings(const nlohmann::json& s, std::string& error) {
                     fail(at + ": unknown layer '" + (a < 0 ? na : nb) + "'");
                     continue;
                 }
-                Physics2D::ignoreLayerCollision(a, b, true);
+                if (apply) Physics2D::ignoreLayerCollision(a, b, true);
             }
         }
     }
