@@ -1,5 +1,6 @@
 #include "SwapColorOnHit.h"
 
+#include "AccessOptions.h"
 #include "BadLogic.h"
 #include "Content.h"
 #include "Engine.h"
@@ -229,7 +230,7 @@ void SwapColorOnHit::start() {
         colorHit = setup->colorHit;
         colorHitA = setup->coloHitA;
     }
-    paint(colorNormal, orderLayerNormal);
+    paint(AccessOptions::sideColor(isPlayer, colorNormal), orderLayerNormal);
     modeBoxer = modeBoxerNow();
     callStart = true;
 }
