@@ -49,7 +49,8 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
         EXPECT_GT(r.enemyDame, 0);
         EXPECT_GT(r.playerDame, 0);
         ASSERT_FALSE(r.result.empty()) << "the fight did not end within 150 s";
-        EXPECT_EQ(r.result == "win", r.enemyDeaths == 2);
+        // The last enemy and the player may fall in the same frame: the player's death decides.
+        EXPECT_EQ(r.result == "win", r.enemyDeaths == 2 && !r.playerDied);
         EXPECT_EQ(r.result == "lose", r.playerDied);
         EXPECT_EQ(r.fallApartBad, 0);
         EXPECT_EQ(r.fallApartChecked + r.fallApartCut, r.enemyDeaths);
