@@ -34,7 +34,10 @@ private:
         Ref<ScreenWatch> watch;
         bool visible = false;
     };
+    void findWatches();
     std::vector<Seen> seen_;
+    size_t objectsAtSearch_ = 0;
+    double nextSearch_ = 0;
 };
 
 // The joystick shows faintly while nobody touches it.
