@@ -16,6 +16,7 @@
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
+#include "GfxSystem.h"
 #include "Input.h"
 #include "Log.h"
 #include "Phone.h"
@@ -27,6 +28,7 @@
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
+#include "TitleFlow.h"
 
 namespace brunthe {
 
@@ -46,6 +48,7 @@ struct Options {
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
+    int width = 0, height = 0;  // --size: the offscreen picture (headless)
 };
 
 // The longest run: about 19 days of frames at 60 per second.
@@ -186,6 +189,16 @@ const Flag kFlags[] = {
     {"boards", "http://HOST:PORT",
      [](const std::string& v, Options&, std::string& why) {
          if (!BoardClient::validAddress(v)) return why = "needs a board server's address, http://HOST:PORT", false;
+         return true;
+     }},
+    {"size", "WxH",
+     [](const std::string& v, Options& o, std::string& why) {
+         int w = 0, h = 0;
+         char extra = 0;
+         if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+             return why = "needs WIDTHxHEIGHT in pixels (64 to 8192)", false;
+         o.width = w;
+         o.height = h;
          return true;
      }},
 };
@@ -333,6 +346,8 @@ int runMain(int argc, char** argv) {
     {
         Engine engine;
         Systems systems(engine, o.headless);
+        if (o.width > 0)
+            if (GfxSystem* g = GfxSystem::current()) g->resize(o.width, o.height);  // a window keeps its own size
         engine.addSystem(&script);
         TimeScaleWatch watch;
         engine.addSystem(&watch);
@@ -361,8 +376,10 @@ int runMain(int argc, char** argv) {
         } else {
             FirstRunResult boot = bootScene(scene);
             Events::addSummary("boot", [boot] {
-                return nlohmann::json{{"channel", boot.channel}, {"titleText", boot.titleText},
-                                      {"loadLevel", boot.loadLevel}, {"firstTimePlayGame", boot.firstTimePlayGame}};
+                // A title scene ran the set-up itself: its result is the boot's.
+                const FirstRunResult& b = StartManager::setupRan ? StartManager::firstSetup : boot;
+                return nlohmann::json{{"channel", b.channel}, {"titleText", b.titleText},
+                                      {"loadLevel", b.loadLevel}, {"firstTimePlayGame", b.firstTimePlayGame}};
             });
             if (!engine.loadSceneNow(scene)) {
                 std::fprintf(stderr, "brunthe: scene '%s' could not be loaded (see the log)\n", scene.c_str());
@@ -374,7 +391,8 @@ int runMain(int argc, char** argv) {
             if (o.headless) {
                 // parse() bounded both counts by kMaxFrames.
                 long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
-                for (long long f = 0; f < frames; ++f) engine.frame(o.dt);
+                // An exit chosen in the game ends the run early, as it ends the game.
+                for (long long f = 0; f < frames && !systems.quitRequested(); ++f) engine.frame(o.dt);
             } else {
                 using Clock = std::chrono::steady_clock;
                 auto last = Clock::now();

@@ -151,7 +151,9 @@ Seq SlowMotionScript::windowCheck(float wait) {
 void SlowMotionScript::_slowOnDeath() {
     slowOnHit = true;
     slowDeath = true;
-    Time::setTimeScale(0.01f);
+    // A controller told to manage nothing leaves the time scale alone here too:
+    // nothing of it would ever restore it.
+    if (!stopcam) Time::setTimeScale(0.01f);
     emitSlowmo(true, true);
     // Started before the window check, so it clears slowDeath first when both end together.
     startSequence(deathSeq());

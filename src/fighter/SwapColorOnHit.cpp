@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "AccessOptions.h"
 #include "BadLogic.h"
 #include "Content.h"
 #include "Engine.h"
@@ -231,7 +232,7 @@ void SwapColorOnHit::start() {
         colorHit = setup->colorHit;
         colorHitA = setup->coloHitA;
     }
-    paint(colorNormal, orderLayerNormal);
+    paint(AccessOptions::sideColor(isPlayer, colorNormal), orderLayerNormal);
     modeBoxer = modeBoxerNow();
     callStart = true;
 }

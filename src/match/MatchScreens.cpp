@@ -38,7 +38,7 @@ void ScreenEventsWatcher::findWatches() {
     std::vector<Seen> found;
     for (ScreenWatch* w : watches) {
         auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.watch.get() == w; });
-        found.push_back(it == seen_.end() ? Seen{Ref<ScreenWatch>(w), false} : *it);
+        found.push_back(it == seen_.end() ? Seen{Ref<ScreenWatch>(w), w->screenName, false} : *it);
     }
     // Screens gone since the last frame stay until the frame has dealt with them.
     for (const Seen& s : seen_)
@@ -57,7 +57,12 @@ void ScreenEventsWatcher::lateUpdate() {
             Events::emit("screen", {{"name", w->screenName}, {"visible", visible}});
         }
     }
-    std::erase_if(seen_, [](const Seen& s) { return !s.watch; });
+    // A screen removed while showing (the tutorial closes so) is hidden now.
+    std::erase_if(seen_, [](const Seen& s) {
+        if (s.watch) return false;
+        if (s.visible) Events::emit("screen", {{"name", s.name}, {"visible", false}});
+        return true;
+    });
 }
 
 void JoystickIdleFade::fields(FieldVisitor& f) {

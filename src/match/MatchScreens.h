@@ -32,6 +32,7 @@ public:
 private:
     struct Seen {
         Ref<ScreenWatch> watch;
+        std::string name;
         bool visible = false;
     };
     void findWatches();

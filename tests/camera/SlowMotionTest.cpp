@@ -141,6 +141,11 @@ TEST(SlowMotion, StopcamManagesNeitherTimeNorZoom) {
     world.frames(30);
     EXPECT_FLOAT_EQ(Time::timeScale, 0.3f);
     EXPECT_FLOAT_EQ(s->size(), 16);
+    // A death neither: nothing would ever bring its 0.01 back.
+    s->_SlowOnHit();
+    s->_slowOnDeath();
+    world.seconds(1);
+    EXPECT_FLOAT_EQ(Time::timeScale, 0.3f);
 }
 
 TEST(SlowMotion, DuringHitSlowMotionWithAllInViewTheCameraClosesInToTheMinimum) {
