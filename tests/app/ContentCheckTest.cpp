@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,22 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
         for (auto& n : clips) EXPECT_TRUE(n.empty() || AudioClips::has(n)) << file << ": clip '" << n << "'";
     }
     w.engine->removeSystem(&physics);
+}
+
+TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
+    using namespace brunthe;
+    GameClips::make();
+    WeaponAssets::registerAll();
+    float lo = 0, hi = -1000;
+    std::string quiet, loud;
+    for (const std::string& n : AudioClips::names()) {
+        float l = AudioClips::loudness(n);
+        if (!std::isfinite(l)) continue;
+        if (l > hi) hi = l, loud = n;
+        if (l < lo || quiet.empty()) lo = l, quiet = n;
+    }
+    ::testing::Test::RecordProperty("spread_dB", std::to_string(hi - lo));
+    EXPECT_LE(hi - lo, 3.0f) << loud << " " << hi << " dB, " << quiet << " " << lo << " dB";
 }
 
 TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {
