@@ -90,6 +90,7 @@ void SwapColorOnHit::awake() {
     }
 
     isPlayer = side == kPlayerSide;
+    side_ = isPlayer ? "player" : "enemy";
     isHead = nameTag == "HEAD";
     blockdame_death = false;
     isBody = nameTag == "BODY";
@@ -401,11 +402,15 @@ void SwapColorOnHit::hurt(int d, const std::string& kind) {
 }
 
 void SwapColorOnHit::emitHit(int rule, GameObject* other, const std::string& kind) {
-    Events::emit("hit", {{"rule", rule}, {"part", gameObject()->path()}, {"other", other->path()}, {"kind", kind}});
+    Events::emit("hit", {{"rule", rule},
+                         {"side", side_},
+                         {"part", gameObject()->path()},
+                         {"other", other->path()},
+                         {"kind", kind}});
 }
 
 void SwapColorOnHit::emitDamage(int amount) {
-    nlohmann::json e = {{"fighter", ""}, {"part", gameObject()->path()}, {"amount", amount}};
+    nlohmann::json e = {{"fighter", ""}, {"side", side_}, {"part", gameObject()->path()}, {"amount", amount}};
     // What carried the blow, as the floating text names it ("KICK", "STICK", "BULLET", ...).
     if (!blowKind_.empty()) e["kind"] = std::exchange(blowKind_, std::string());
     if (HealthScript* h = healthScript.get()) {

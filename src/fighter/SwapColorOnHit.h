@@ -114,6 +114,9 @@ private:
     // Colour (and drawing order) of every sprite of the part except those tagged "BLOCKCOLOR".
     void paint(Color c, int order);
     void paintColor(Color c);
+    // "player" or "enemy", fixed at creation: a part let go at death no longer
+    // shows its fighter in its path.
+    const char* side_ = "enemy";
 
     std::string blowKind_;  // the kind of the blow being judged, for the damage event
 

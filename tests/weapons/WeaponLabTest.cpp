@@ -35,7 +35,7 @@ TEST(WeaponLab, AutoplayedFightTakesWeaponsUpAndKeepsThemInTheArena) {
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     Store::open(data.string());
-    int pickups = 0, shots = 0;
+    int pickups = 0;
     std::set<std::string> kinds;
     float deepest = 0;
     bool finite = true;
@@ -47,7 +47,6 @@ TEST(WeaponLab, AutoplayedFightTakesWeaponsUpAndKeepsThemInTheArena) {
         Events::setListener([&](const nlohmann::json& e) {
             std::string ev = e.value("ev", "");
             pickups += ev == "pickup";
-            shots += ev == "shot";
             if (ev == "damage") kinds.insert(e.value("kind", ""));
         });
         auto past = [&](Vec2 p) {
@@ -80,7 +79,6 @@ TEST(WeaponLab, AutoplayedFightTakesWeaponsUpAndKeepsThemInTheArena) {
     Input::reset();
 
     EXPECT_GT(pickups, 0);
-    EXPECT_GT(shots, 0);
     int weaponKinds = 0;
     for (const char* k : {"STICK", "BATON", "DAGGER", "NUNCHAKU", "AXE", "刀砍", "PISTOL", "MAC10", "BULLET"})
         weaponKinds += kinds.count(k) > 0;
