@@ -110,7 +110,7 @@ TEST(Missions, AWinJudgesStoresTheBestStarsAndPaysFiftyPerMissionMetNow) {
 TEST(Missions, TheTimeMissionHoldsUpToItsLastSecond) {
     for (float fightTime : {40.0f, 40.5f}) {
         MatchWorld m;
-        m.open("Classic_4");  // win within 40 s
+        m.open("Classic_2");  // win within 40 s
         m.frames(1);
         EXPECT_EQ(m.object(std::string(kPanel) + "missC/txtMission")->getComponent<Text>()->text, "在 40 秒内完成");
         m.startFight();
@@ -123,8 +123,8 @@ TEST(Missions, TheTimeMissionHoldsUpToItsLastSecond) {
 
 TEST(Missions, ADefeatStoresAndPaysNothingButARevivedWinCountsBothJudgements) {
     MatchWorld m;
-    m.boot("Classic_4");
-    Store::setInt("Classic4", kLevelOpen);
+    m.boot("Classic_2");
+    Store::setInt("Classic2", kLevelOpen);
     m.load();
     m.startFight();
     const int before = CoinManager::coin;
@@ -135,8 +135,8 @@ TEST(Missions, ADefeatStoresAndPaysNothingButARevivedWinCountsBothJudgements) {
     EXPECT_EQ(marks(m, kEnd), "-XX");
     EXPECT_EQ(litStars(m), "...");
     EXPECT_EQ(CoinManager::coin, before);
-    EXPECT_EQ(Store::getInt("Classic4"), kLevelOpen);
-    EXPECT_EQ(Store::getInt("Classic4MissionB"), 0);
+    EXPECT_EQ(Store::getInt("Classic2"), kLevelOpen);
+    EXPECT_EQ(Store::getInt("Classic2MissionB"), 0);
 
     m.press("OnWatchResur");
     m.seconds(2.1);
@@ -145,7 +145,7 @@ TEST(Missions, ADefeatStoresAndPaysNothingButARevivedWinCountsBothJudgements) {
     m.seconds(1.1);
     EXPECT_EQ(mm.num, 5);
     EXPECT_EQ(CoinManager::coin - before, 10 + 20 + 250);
-    EXPECT_EQ(Store::getInt("Classic4"), 3);
+    EXPECT_EQ(Store::getInt("Classic2"), 3);
 
     // The doubling video pays the mission coins once more.
     const int won = CoinManager::coin;
