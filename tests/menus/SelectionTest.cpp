@@ -2,6 +2,8 @@
 // starts, the fight-scene labels and the scroll widgets.
 #include <gtest/gtest.h>
 
+#include "BuildListWithout.h"
+
 #include "BadLogic.h"
 #include "CoinManager.h"
 #include "Engine.h"
@@ -141,7 +143,8 @@ TEST_F(Selection, ALevelButtonLoadsItsSceneHalfASecondLater) {
 }
 
 TEST_F(Selection, ALevelWithoutASceneShowsTheNoticeInsteadOfABlackScreen) {
-    Zk::ADManager::isSucai = true;  // every level open, levels 4 to 10 have no scene yet
+    BuildListWithout lacking({"Classic_4"});
+    Zk::ADManager::isSucai = true;  // every level open
     load("Title");
     mode("Classic")->OnClickButton();
     level(4)->OnClickButton();

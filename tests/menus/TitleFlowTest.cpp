@@ -2,6 +2,8 @@
 // fade, the back key and its exit panel, loads of scenes the build lacks.
 #include <gtest/gtest.h>
 
+#include "BuildListWithout.h"
+
 #include "CoinManager.h"
 #include "EffectFadeCamera.h"
 #include "Engine.h"
@@ -179,9 +181,10 @@ TEST_F(TitleFlow, TheExitPanelOutlivesLoadsAndStaysOne) {
 }
 
 TEST_F(TitleFlow, AModeOrVersusSceneTheBuildLacksShowsTheComingSoonNotice) {
+    BuildListWithout lacking({"EndlessMode", "2PlayerBoxer"});
     loadTitleSettled();
     title().one_player();
-    title().click_EndlessMode();  // no "EndlessMode" scene in this build
+    title().click_EndlessMode();  // not in this build
     world.seconds(1);
     EXPECT_EQ(world.engine->sceneName(), "Title");
     EXPECT_TRUE(shown("Canvas/GUIComingSoon"));
