@@ -141,10 +141,10 @@ TEST_F(Selection, ALevelButtonLoadsItsSceneHalfASecondLater) {
 }
 
 TEST_F(Selection, ALevelWithoutASceneShowsTheNoticeInsteadOfABlackScreen) {
-    Zk::ADManager::isSucai = true;  // every level open, levels 4 to 10 have no scene yet
+    Zk::ADManager::isSucai = true;  // every level open, levels 5 to 10 have no scene yet
     load("Title");
     mode("Classic")->OnClickButton();
-    level(4)->OnClickButton();
+    level(5)->OnClickButton();
     world.seconds(1);
     EXPECT_EQ(world.engine->sceneName(), "Title");
     EXPECT_TRUE(shown("Canvas/GUIComingSoon"));
