@@ -23,7 +23,7 @@ int bannerCount(const EventRecorder& rec, const std::string& text) {
 
 TEST(WaveLevel, TwoSceneEnemiesAndAPoolOfThreeAreWonAtTheFifthKill) {
     LiveMatch w;
-    ASSERT_TRUE(w.load("Classic_4"));
+    ASSERT_TRUE(w.load("Legend_8"));
     w.seconds(1.1);  // past the spawner's start-up block
     VikingSpawnEnemy* wave = VikingSpawnEnemy::Instance_.get();
     ASSERT_NE(wave, nullptr);
@@ -50,7 +50,7 @@ TEST(WaveLevel, TwoSceneEnemiesAndAPoolOfThreeAreWonAtTheFifthKill) {
 
 TEST(WaveLevel, APoolEnemyGoesToTheSpawnPointFarthestFromThePlayerAndIntoTheFraming) {
     LiveMatch w;
-    ASSERT_TRUE(w.load("Classic_4"));
+    ASSERT_TRUE(w.load("Legend_8"));
     w.seconds(1.1);
     GameObject* player = w.living("Player").front();
     player->setPosition({12, 0.55f});  // the right-hand points are now the near ones
@@ -69,7 +69,7 @@ TEST(WaveLevel, APoolEnemyGoesToTheSpawnPointFarthestFromThePlayerAndIntoTheFram
 
 TEST(WaveLevel, NoVictoryWhenThePlayerHasAlreadyLost) {
     LiveMatch w;
-    ASSERT_TRUE(w.load("Classic_4"));
+    ASSERT_TRUE(w.load("Legend_8"));
     w.seconds(1.1);
     for (int kill = 0; kill < 4; ++kill) ASSERT_TRUE(w.kill("Enemy"));
     ASSERT_TRUE(w.kill("Player"));
@@ -84,7 +84,7 @@ TEST(WaveLevel, NoVictoryWhenThePlayerHasAlreadyLost) {
 
 TEST(WaveLevel, ADeathInTheFirstSecondBringsNoneNowOrLater) {
     LiveMatch w;
-    ASSERT_TRUE(w.load("Classic_4"));
+    ASSERT_TRUE(w.load("Legend_8"));
     w.frames(2);
     VikingSpawnEnemy* wave = VikingSpawnEnemy::Instance_.get();
     ASSERT_TRUE(wave->blocked);

@@ -2,6 +2,8 @@
 // starts, the fight-scene labels and the scroll widgets.
 #include <gtest/gtest.h>
 
+#include "BuildListWithout.h"
+
 #include "BadLogic.h"
 #include "CoinManager.h"
 #include "Engine.h"
@@ -141,10 +143,11 @@ TEST_F(Selection, ALevelButtonLoadsItsSceneHalfASecondLater) {
 }
 
 TEST_F(Selection, ALevelWithoutASceneShowsTheNoticeInsteadOfABlackScreen) {
-    Zk::ADManager::isSucai = true;  // every level open, levels 5 to 10 have no scene yet
+    BuildListWithout lacking({"Classic_4"});
+    Zk::ADManager::isSucai = true;  // every level open
     load("Title");
     mode("Classic")->OnClickButton();
-    level(5)->OnClickButton();
+    level(4)->OnClickButton();
     world.seconds(1);
     EXPECT_EQ(world.engine->sceneName(), "Title");
     EXPECT_TRUE(shown("Canvas/GUIComingSoon"));

@@ -1,7 +1,8 @@
 // The title scene's flow: first run, panels, the return to the level list, the
-// fade, the back key and its exit panel, the endless and versus scenes, loads of
-// scenes the build lacks.
+// fade, the back key and its exit panel, loads of scenes the build lacks.
 #include <gtest/gtest.h>
+
+#include "BuildListWithout.h"
 
 #include "CoinManager.h"
 #include "EffectFadeCamera.h"
@@ -179,51 +180,28 @@ TEST_F(TitleFlow, TheExitPanelOutlivesLoadsAndStaysOne) {
     EXPECT_TRUE(first->find("PanelExit")->activeInHierarchy());
 }
 
-TEST_F(TitleFlow, TheEndlessAndVersusButtonsOpenTheirScenes) {
-    struct Case {
-        const char* button;
-        const char* scene;
-    };
-    const Case cases[] = {
-        {"endless", "EndlessMode"},
-        {"2 players", "2 Player"},
-        {"versus classic", "2 Player"},
-        {"versus boxer", "2PlayerBoxer"},
-    };
-    for (const Case& c : cases) {
-        loadTitleSettled();
-        const std::string button = c.button;
-        if (button == "endless") {
-            title().one_player();
-            title().click_EndlessMode();
-        } else if (button == "2 players") {
-            title().click_2Player();
-        } else {
-            Multiplayer* m = Multiplayer::Instance.get();
-            ASSERT_NE(m, nullptr);
-            m->clickMultiplayer();
-            m->clickVersus();
-            if (button == "versus boxer")
-                m->click_Boxer();
-            else
-                m->click_classic();
-            EXPECT_TRUE(shown("Canvas/panelBlock")) << c.button;
-        }
-        EXPECT_FALSE(shown("Canvas/GUIComingSoon")) << c.button;
-        world.seconds(1);
-        EXPECT_EQ(world.engine->sceneName(), c.scene) << c.button;
-    }
-}
-
-TEST_F(TitleFlow, TheComingSoonNoticeGoesBackToTheTitleMenu) {
-    // Shown for a scene the build lacks (a level without its scene, see the level list's tests).
+TEST_F(TitleFlow, AModeOrVersusSceneTheBuildLacksShowsTheComingSoonNotice) {
+    BuildListWithout lacking({"EndlessMode", "2PlayerBoxer"});
     loadTitleSettled();
     title().one_player();
-    title().showComingSoon();
+    title().click_EndlessMode();  // not in this build
+    world.seconds(1);
+    EXPECT_EQ(world.engine->sceneName(), "Title");
     EXPECT_TRUE(shown("Canvas/GUIComingSoon"));
+    EXPECT_TRUE(shown("Canvas/GUIContinue"));  // nothing was hidden
     title().click_Back_ComingSoon();
     EXPECT_FALSE(shown("Canvas/GUIComingSoon"));
     EXPECT_TRUE(shown("Canvas/GUIStart"));
+
+    Multiplayer* m = Multiplayer::Instance.get();
+    ASSERT_NE(m, nullptr);
+    m->clickMultiplayer();
+    m->clickVersus();
+    m->click_Boxer();
+    world.seconds(1);
+    EXPECT_EQ(world.engine->sceneName(), "Title");
+    EXPECT_FALSE(shown("Canvas/panelBlock"));
+    EXPECT_TRUE(shown("Canvas/GUIComingSoon"));
 }
 
 TEST_F(TitleFlow, InitClearsTheFightFlag) {
