@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "ADManager.h"
+#include "Background.h"
+#include "BoardService.h"
 #include "BoardClient.h"
 #include "Boot.h"
 #include "CoreSummaries.h"
@@ -24,6 +26,7 @@
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
 #include "UiInspect.h"
+#include "XyxManager.h"
 #include "ZkManager.h"
 #include "Store.h"
 #include "Systems.h"
@@ -48,6 +51,7 @@ struct Options {
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
+    Zk::SimulatedPromo::Setting promo = Zk::SimulatedPromo::Setting::Ready;
     int width = 0, height = 0;  // --size: the offscreen picture (headless)
 };
 
@@ -189,6 +193,11 @@ const Flag kFlags[] = {
     {"boards", "http://HOST:PORT",
      [](const std::string& v, Options&, std::string& why) {
          if (!BoardClient::validAddress(v)) return why = "needs a board server's address, http://HOST:PORT", false;
+         return true;
+     }},
+    {"promo", "ready|fail|none",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Zk::SimulatedPromo::parseSetting(v, o.promo)) return why = "needs ready, fail or none", false;
          return true;
      }},
     {"size", "WxH",
@@ -353,12 +362,19 @@ int runMain(int argc, char** argv) {
         engine.addSystem(&watch);
         registerCoreSummaries();
         registerGameSummaries();
+        registerBoardsSummary();
+        Social::reset();
+        // Work off the game loop (downloads, board requests) is waited for at its
+        // first poll, so a headless run gives the same frames on any machine.
+        background::setSettled(o.headless);
 
         // The phone side: simulated, answering what the flags say.
         Zk::resetServicesForNewRun();
+        XyxManager::resetForNewRun();
         Zk::SimulatedPhone phone(systems.hasWindow());
         phone.channel = RunConfig::get("channel");
         phone.setAll(o.ads);
+        phone.promo.setting = o.promo;
         for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
         Phone::setTransport(&phone);
         engine.addSystem(&phone);
@@ -417,6 +433,8 @@ int runMain(int argc, char** argv) {
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }
+    background::waitIdle(35);  // a download in flight ends within its time-out
+    Social::reset();
     Store::close();
     Events::close();
     return code;

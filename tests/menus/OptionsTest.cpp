@@ -28,7 +28,7 @@ protected:
         return at("Canvas/GUIOptions/Card/Toggles/" + row)->getComponent<OptionChil>();
     }
     OptionManager* manager() { return at("Canvas/GUIOptions/Card")->getComponent<OptionManager>(); }
-    AudioSource* music() { return at("Audio/Music")->getComponent<AudioSource>(); }
+    AudioSource* music() { return at("Audio/MusicBg")->getComponent<AudioSource>(); }
 };
 
 TEST_F(Options, TogglesShowTheirStateStoreItAndApplyAtOnce) {
