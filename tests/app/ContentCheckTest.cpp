@@ -25,10 +25,13 @@
 #include "GameClips.h"
 #include "Log.h"
 #include "MenuArt.h"
+#include "Phone.h"
 #include "Physics.h"
+#include "SimulatedPhone.h"
 #include "Sprites.h"
 #include "TestWorld.h"
 #include "WeaponAssets.h"
+#include "ZkManager.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -144,6 +147,11 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     test::TestWorld w;
     PhysicsSystem physics;
     w.engine->addSystem(&physics);
+    // Offers ask the phone side whether a video is ready as soon as they show:
+    // the simulated side answers, as in every run of the game.
+    Zk::resetServicesForNewRun();
+    Zk::SimulatedPhone phone(false);
+    Phone::setTransport(&phone);
     std::vector<std::string> errors;
     Log::setSink([&](LogLevel l, const std::string& m) {
         if (l == LogLevel::Error) errors.push_back(m);  // a content fault is an error naming file and field
@@ -181,6 +189,9 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
         for (auto& n : clips) EXPECT_TRUE(n.empty() || AudioClips::has(n)) << file << ": clip '" << n << "'";
     }
     w.engine->removeSystem(&physics);
+    w.engine.reset();
+    Phone::setTransport(nullptr);
+    Zk::resetServicesForNewRun();
 }
 
 TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
