@@ -31,7 +31,6 @@
 #include "Sprites.h"
 #include "TestWorld.h"
 #include "WeaponAssets.h"
-#include "ZkManager.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -147,11 +146,10 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     test::TestWorld w;
     PhysicsSystem physics;
     w.engine->addSystem(&physics);
-    // Offers ask the phone side whether a video is ready as soon as they show:
-    // the simulated side answers, as in every run of the game.
-    Zk::resetServicesForNewRun();
+    // Templates that reach the service bridge find the phone side a run has.
     Zk::SimulatedPhone phone(false);
     Phone::setTransport(&phone);
+    w.engine->addSystem(&phone);
     std::vector<std::string> errors;
     Log::setSink([&](LogLevel l, const std::string& m) {
         if (l == LogLevel::Error) errors.push_back(m);  // a content fault is an error naming file and field
@@ -163,6 +161,8 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
         x += 100;
     }
     Log::setSink({});
+    w.engine->removeSystem(&phone);
+    Phone::setTransport(nullptr);
     EXPECT_TRUE(errors.empty()) << errors.size() << " logged, the first: " << (errors.empty() ? "" : errors.front());
 
     // The pictures and clips made by code exist once their makers ran.
@@ -189,9 +189,6 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
         for (auto& n : clips) EXPECT_TRUE(n.empty() || AudioClips::has(n)) << file << ": clip '" << n << "'";
     }
     w.engine->removeSystem(&physics);
-    w.engine.reset();
-    Phone::setTransport(nullptr);
-    Zk::resetServicesForNewRun();
 }
 
 TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
