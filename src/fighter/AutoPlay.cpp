@@ -39,26 +39,38 @@ Vec2 centreOf(GameObject* fighter, const char* child) {
     return c ? c->position() : fighter->position();
 }
 
-// Distance from p to a box collider's rectangle (unrotated, as hazards lie).
-float distanceToBox(Vec2 p, GameObject* o) {
-    auto* box = o->getComponent<BoxCollider2D>();
-    Vec2 scale = o->lossyScale();
-    Vec2 half = box ? Vec2{box->size().x * std::fabs(scale.x), box->size().y * std::fabs(scale.y)} * 0.5f : Vec2{};
-    Vec2 d = p - o->position();
-    float dx = std::max(std::fabs(d.x) - half.x, 0.0f), dy = std::max(std::fabs(d.y) - half.y, 0.0f);
-    return std::sqrt(dx * dx + dy * dy);
-}
-
 bool blocked(const SwapColorOnHit* s) { return !s || !s->enabled() || s->blockdame; }
 
 }  // namespace
 
 // Where a part can touch: its joined end, its middle and, for a fist or foot, its tip.
-std::vector<Vec2> AutoPlay::pointsOf(SwapColorOnHit* s) {
-    std::vector<Vec2> out{s->gameObject()->position()};
-    if (auto* rb = s->rg2d.get()) out.push_back(rb->worldCenterOfMass());
-    if (GameObject* tip = s->trans_pointAT.get()) out.push_back(tip->position());
-    return out;
+int AutoPlay::pointsOf(SwapColorOnHit* s, Vec2 (&out)[kPoints]) {
+    int n = 0;
+    out[n++] = s->gameObject()->position();
+    if (auto* rb = s->rg2d.get()) out[n++] = rb->worldCenterOfMass();
+    if (GameObject* tip = s->trans_pointAT.get()) out[n++] = tip->position();
+    return n;
+}
+
+// The spikes' boxes: the model below asks for them many times a frame, and
+// nothing moves while the driver thinks.
+void AutoPlay::measureSpikes() {
+    spikeBoxes_.clear();
+    for (auto& ref : spikes_) {
+        GameObject* o = ref.get();
+        if (!o) continue;
+        auto* box = o->getComponent<BoxCollider2D>();
+        Vec2 scale = o->lossyScale();
+        Vec2 half = box ? Vec2{box->size().x * std::fabs(scale.x), box->size().y * std::fabs(scale.y)} * 0.5f : Vec2{};
+        spikeBoxes_.push_back({o->position(), half});
+    }
+}
+
+// Distance from p to a spike strip's rectangle.
+float AutoPlay::distanceToBox(Vec2 p, const SpikeBox& box) {
+    Vec2 d = p - box.centre;
+    float dx = std::max(std::fabs(d.x) - box.half.x, 0.0f), dy = std::max(std::fabs(d.y) - box.half.y, 0.0f);
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 void AutoPlay::fields(FieldVisitor& f) {
@@ -165,6 +177,7 @@ void AutoPlay::update() {
     }
     Vec2 from = centreOf(gameObject(), "FollowPoint");
     GameObject* enemy = nearestLivingEnemy(from);
+    measureSpikes();
     if (enemy != target_.get()) {
         enemy_ = enemy ? partsOf(enemy) : Parts{};
         seenDame_ = seenEnemyDame_ = -1;
@@ -308,13 +321,11 @@ Vec2 AutoPlay::closeIn(Vec2 from, Vec2 to) {
     }
     // Knock-backs near the spikes throw the fighter onto them, and there it is
     // pushed again and again: an enemy is met away from them.
-    for (auto& ref : spikes_) {
-        GameObject* s = ref.get();
-        if (!s) continue;
+    for (const SpikeBox& s : spikeBoxes_) {
         float d = distanceToBox(from, s);
         if (d >= spikeZone) continue;
         float k = 1.0f - d / spikeZone;
-        Vec2 away = (from - s->position()).normalized();
+        Vec2 away = (from - s.centre).normalized();
         stick = (stick * (1.0f - k) + away * (2.0f * k)).normalized();
     }
     return stick;
@@ -325,20 +336,22 @@ Vec2 AutoPlay::offSpikes(Vec2 stick) {
     // fighter near them is steered away whatever it was doing.
     Vec2 push;
     float nearest = spikeMargin;
-    for (auto& ref : spikes_) {
-        GameObject* s = ref.get();
-        if (!s) continue;
+    if (!spikeBoxes_.empty()) {
+        ownPoints_.clear();
         for (auto* list : {&own_.attack, &own_.target})
             for (auto& p : *list) {
                 if (!p) continue;
-                for (Vec2 at : pointsOf(p.get())) {
-                    float d = distanceToBox(at, s);
-                    if (d >= spikeMargin) continue;
-                    nearest = std::min(nearest, d);
-                    push += (at - s->position()).normalized() * (1.0f - d / spikeMargin);
-                }
+                Vec2 at[kPoints];
+                for (int i = 0, n = pointsOf(p.get(), at); i < n; ++i) ownPoints_.push_back(at[i]);
             }
     }
+    for (const SpikeBox& s : spikeBoxes_)
+        for (Vec2 at : ownPoints_) {
+            float d = distanceToBox(at, s);
+            if (d >= spikeMargin) continue;
+            nearest = std::min(nearest, d);
+            push += (at - s.centre).normalized() * (1.0f - d / spikeMargin);
+        }
     if (push.length() < 1e-3f) return stick;
     // The nearer the spikes, the more the way off them counts against the wish to fight.
     float k = 1.0f - nearest / spikeMargin;
@@ -368,14 +381,16 @@ Vec2 AutoPlay::aim() {
         if (blocked(s)) continue;
         auto* rb = s->rg2d.get();
         Vec2 v = rb ? rb->velocity() : Vec2{};
-        for (Vec2 at : pointsOf(s)) hits.push_back({at + v * horizon, s->isHead});
+        Vec2 at[kPoints];
+        for (int i = 0, n = pointsOf(s, at); i < n; ++i) hits.push_back({at[i] + v * horizon, s->isHead});
     }
     for (auto& ref : enemy_.attack) {
         SwapColorOnHit* s = ref.get();
         if (blocked(s)) continue;
         auto* rb = s->rg2d.get();
         Vec2 v = rb ? rb->velocity() : Vec2{};
-        for (Vec2 at : pointsOf(s)) threats.push_back({at + v * horizon, false});
+        Vec2 at[kPoints];
+        for (int i = 0, n = pointsOf(s, at); i < n; ++i) threats.push_back({at[i] + v * horizon, false});
     }
     // The other enemies' fists and feet hurt as much.
     const Vec2 here = centreOf(gameObject(), "FollowPoint");
@@ -384,7 +399,8 @@ Vec2 AutoPlay::aim() {
             if (!s->isHit && !blocked(s)) {
                 auto* rb = s->rg2d.get();
                 Vec2 v = rb ? rb->velocity() : Vec2{};
-                for (Vec2 at : pointsOf(s)) threats.push_back({at + v * horizon, false});
+                Vec2 at[kPoints];
+                for (int i = 0, n = pointsOf(s, at); i < n; ++i) threats.push_back({at[i] + v * horizon, false});
             }
     if (hits.empty()) return closeIn(centreOf(gameObject(), "FollowPoint"), centreOf(target_.get(), "CenterPoint"));
 
@@ -399,11 +415,15 @@ Vec2 AutoPlay::aim() {
     };
     std::vector<Own> own;
     for (auto& ref : own_.attack)
-        if (SwapColorOnHit* s = ref.get(); !blocked(s))
-            for (Vec2 at : pointsOf(s)) own.push_back({at - pivot, true, false});
+        if (SwapColorOnHit* s = ref.get(); !blocked(s)) {
+            Vec2 at[kPoints];
+            for (int i = 0, n = pointsOf(s, at); i < n; ++i) own.push_back({at[i] - pivot, true, false});
+        }
     for (auto& ref : own_.target)
-        if (SwapColorOnHit* s = ref.get())
-            for (Vec2 at : pointsOf(s)) own.push_back({at - pivot, false, s->isHead});
+        if (SwapColorOnHit* s = ref.get()) {
+            Vec2 at[kPoints];
+            for (int i = 0, n = pointsOf(s, at); i < n; ++i) own.push_back({at[i] - pivot, false, s->isHead});
+        }
 
     const Vec2 grav = Physics2D::gravity() * body->gravityScale();
     auto cost = [&](Vec2 stick) {
@@ -427,11 +447,10 @@ Vec2 AutoPlay::aim() {
         float best = std::numeric_limits<float>::max(), danger = 0, spikes = 0;
         for (const Own& o : own) {
             Vec2 at = pivot + shift + rotateDeg(o.r, turn);
-            for (auto& s : spikes_)
-                if (s) {
-                    float d = distanceToBox(at, s.get());
-                    if (d < spikeMargin) spikes += (spikeMargin - d) * (spikeMargin - d);
-                }
+            for (const SpikeBox& s : spikeBoxes_) {
+                float d = distanceToBox(at, s);
+                if (d < spikeMargin) spikes += (spikeMargin - d) * (spikeMargin - d);
+            }
             if (o.attack) {
                 for (const Point& h : hits) best = std::min(best, Vec2::distance(at, h.p) - (h.head ? kHeadBonus : 0.0f));
                 for (const Point& t : threats) {
@@ -449,11 +468,10 @@ Vec2 AutoPlay::aim() {
             }
         }
         float zone = 0;
-        for (auto& s : spikes_)
-            if (s) {
-                float d = distanceToBox(pivot + shift, s.get());
-                if (d < spikeZone) zone += (spikeZone - d) / spikeZone;
-            }
+        for (const SpikeBox& s : spikeBoxes_) {
+            float d = distanceToBox(pivot + shift, s);
+            if (d < spikeZone) zone += (spikeZone - d) / spikeZone;
+        }
         return best + (pressing ? 0.25f : 1.0f) * guard * danger + 4.0f * spikes + 2.0f * zone;
     };
 

@@ -82,7 +82,15 @@ private:
     std::vector<GameObject*> otherEnemies(Vec2 from, float within);
     Vec2 aim();
     Vec2 offSpikes(Vec2 stick);
-    static std::vector<Vec2> pointsOf(SwapColorOnHit* s);
+    // Where a part can touch (at most kPoints places); returns how many.
+    static constexpr int kPoints = 3;
+    static int pointsOf(SwapColorOnHit* s, Vec2 (&out)[kPoints]);
+    // A spike strip's box as this frame finds it (they lie unrotated).
+    struct SpikeBox {
+        Vec2 centre, half;
+    };
+    void measureSpikes();
+    static float distanceToBox(Vec2 p, const SpikeBox& box);
     bool stalled(HealthScript* enemy);
     void publish(Vec2 v);
     void setMode(const char* m);
@@ -94,6 +102,8 @@ private:
     Parts enemy_;
     std::vector<Ref<GameObject>> enemies_;  // looked up again every few tenths of a second
     std::vector<Ref<GameObject>> spikes_;
+    std::vector<SpikeBox> spikeBoxes_;  // the living ones of spikes_, measured once a frame
+    std::vector<Vec2> ownPoints_;       // scratch of offSpikes
     double nextLookup_ = 0;
     Vec2 axes_;
     float weave_ = 0;

@@ -458,6 +458,7 @@ void Engine::destroyComponentNow(Component* c) {
         if (it->get() == c) {
             std::unique_ptr<Component> keep = std::move(*it);
             v.erase(it);
+            ++GameObject::componentsVersion_;
             break;
         }
 }

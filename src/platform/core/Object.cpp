@@ -82,6 +82,7 @@ GameObject::GameObject(std::string n) : name(std::move(n)) {
 }
 
 GameObject::~GameObject() {
+    ++componentsVersion_;
     for (auto* ch : children_) delete ch;
     if (auto* e = Engine::get()) e->countObject(-1);
 }
@@ -219,6 +220,7 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     if (live_)
         if (auto* e = Engine::get()) e->onComponentAdded(this, raw);
     return raw;

@@ -17,6 +17,7 @@
 //   collision and trigger hooks: called by the physics after each step.
 // `enabled` stops update/lateUpdate/fixedUpdate only; timed sequences go on
 // until the component is destroyed or its object is deactivated.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -216,6 +217,10 @@ public:
         return out;
     }
 
+    // Moves on whenever any object gains or loses a component, so that a cache
+    // of what an object's components listen to knows when to look again.
+    static std::uint64_t componentsVersion() { return componentsVersion_; }
+
     bool destroyed() const { return destroyed_; }
     bool live() const { return live_; }
     const LifeToken& lifeToken() const { return life_; }
@@ -244,6 +249,7 @@ private:
     bool inRoots_ = false;    // in the engine's list of roots
     bool destroyed_ = false;  // removal requested
     LifeToken life_ = std::make_shared<char>();
+    inline static std::uint64_t componentsVersion_ = 0;
 };
 
 template <class T> T* Component::getComponent() const { return object_->getComponent<T>(); }

@@ -190,6 +190,20 @@ protected:
     std::uint32_t epoch_ = 0;          // bumped when it leaves the world: stale events are dropped
     bool registered_ = false;
     bool queued_ = false;
+    // The components of its object and of its body's object that have
+    // collision or trigger hooks, in the order a walk over them meets them, as
+    // last looked up (for the components and the body it had then).
+    struct Listener {
+        Component* component;
+        unsigned hooks;
+        std::uint32_t index;  // in its object's components
+        std::uint8_t object;  // 0: the collider's, 1: the body's
+    };
+    std::vector<Listener> listeners_;
+    std::uint32_t listenedCount_[2] = {0, 0};  // components of each object then
+    unsigned listening_ = 0;                   // all their hooks together
+    std::uint64_t listeningVersion_ = ~std::uint64_t{0};
+    const Rigidbody2D* listeningBody_ = nullptr;
 };
 
 class BoxCollider2D : public Collider2D {

@@ -118,6 +118,7 @@ struct PhysicsWorld : b2ContactListener, b2ContactFilter, b2DestructionListener 
     void collectTouches();
     void dispatch();
     void deliver(const TouchEvent& e, bool sideA);
+    unsigned listening(Collider2D* c);
 
     b2World world;
     b2Body* ground = nullptr;  // holds joints that have no connected body
