@@ -45,6 +45,7 @@ std::vector<Ref<GameObject>> fillPool(GameObject* parent, const std::string& tem
 }
 
 void emitEffect(const char* kind, Vec2 pos, const std::string* text = nullptr) {
+    if (!Events::enabled()) return;
     nlohmann::json e = {{"kind", kind}, {"position", {pos.x, pos.y}}};
     if (text) e["text"] = *text;
     Events::emit("effect", std::move(e));

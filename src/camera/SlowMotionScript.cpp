@@ -95,7 +95,7 @@ void SlowMotionScript::lateUpdate() {
     long shown = std::lround(size() * 100.0f);
     if (shown == zoomShown_) return;
     zoomShown_ = shown;
-    Events::emit("zoom", {{"size", static_cast<double>(shown) / 100.0}});
+    if (Events::enabled()) Events::emit("zoom", {{"size", static_cast<double>(shown) / 100.0}});
 }
 
 void SlowMotionScript::switchZoomIn() {
@@ -166,7 +166,7 @@ Seq SlowMotionScript::deathSeq() {
 }
 
 void SlowMotionScript::emitSlowmo(bool on, bool death) {
-    Events::emit("slowmo", {{"on", on}, {"death", death}});
+    if (Events::enabled()) Events::emit("slowmo", {{"on", on}, {"death", death}});
 }
 
 }  // namespace brunthe

@@ -126,6 +126,7 @@ GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
         Engine& engine = Engine::current();
         enemies_.clear();
         for (GameObject* e : engine.findAllWithTag("Enemy")) enemies_.emplace_back(e);
+        enemyHealthVersion_ = ~std::uint64_t{0};
         spikes_.clear();
         for (GameObject* s : engine.findAllWithTag("SPIKES"))
             if (s->getComponent<BoxCollider2D>()) spikes_.emplace_back(s);
@@ -133,24 +134,36 @@ GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
     }
     GameObject* best = nullptr;
     float bestDist = std::numeric_limits<float>::max();
-    for (auto& ref : enemies_) {
-        GameObject* e = ref.get();
+    for (size_t i = 0; i < enemies_.size(); ++i) {
+        GameObject* e = enemies_[i].get();
         if (!e || !e->activeInHierarchy()) continue;
-        auto* h = e->getComponent<HealthScript>();
+        auto* h = healthOf(i);
         if (!h || h->deathed) continue;
         float d = Vec2::distance(from, centreOf(e, "CenterPoint"));
         if (d < bestDist) {
             bestDist = d;
             best = e;
+            nearestHealth_ = h;
         }
     }
+    if (!best) nearestHealth_ = nullptr;
     return best;
+}
+
+// The health script of a living enemy of the list (asked for every frame).
+HealthScript* AutoPlay::healthOf(size_t enemy) {
+    if (enemyHealthVersion_ != GameObject::componentsVersion() || enemyHealth_.size() != enemies_.size()) {
+        enemyHealth_.clear();
+        for (auto& ref : enemies_) enemyHealth_.push_back(ref ? ref->getComponent<HealthScript>() : nullptr);
+        enemyHealthVersion_ = GameObject::componentsVersion();
+    }
+    return enemyHealth_[enemy];
 }
 
 void AutoPlay::setMode(const char* m) {
     if (std::string_view(mode_) == m) return;
     mode_ = m;
-    Events::emit("autoplay", {{"fighter", gameObject()->path()}, {"state", mode_}});
+    if (Events::enabled()) Events::emit("autoplay", {{"fighter", gameObject()->path()}, {"state", mode_}});
 }
 
 void AutoPlay::publish(Vec2 v) {
@@ -199,7 +212,7 @@ void AutoPlay::update() {
     const bool free = !(movement_ && movement_->isAdded);
     // How much of the last couple of seconds the fighter spent knocked back.
     pinned_ += (1.0f - std::exp(-dt / 2.0f)) * ((free ? 0.0f : 1.0f) - pinned_);
-    if (stalled(enemy->getComponent<HealthScript>())) {
+    if (stalled(nearestHealth_)) {
         // Away from the enemy and round towards the middle of the arena, where there is room.
         Vec2 away = (from - to).normalized();
         Vec2 middle = (Vec2{0, 0} - from).normalized();
@@ -274,10 +287,10 @@ Vec2 AutoPlay::flankPoint(GameObject* enemy, Vec2 centre) {
 
 std::vector<GameObject*> AutoPlay::otherEnemies(Vec2 from, float within) {
     std::vector<GameObject*> out;
-    for (auto& ref : enemies_) {
-        GameObject* e = ref.get();
+    for (size_t i = 0; i < enemies_.size(); ++i) {
+        GameObject* e = enemies_[i].get();
         if (!e || e == target_.get() || !e->activeInHierarchy()) continue;
-        auto* h = e->getComponent<HealthScript>();
+        auto* h = healthOf(i);
         if (h && !h->deathed && Vec2::distance(from, centreOf(e, "CenterPoint")) < within) out.push_back(e);
     }
     return out;

@@ -20,6 +20,7 @@
 // again. Each change of what it does is an "autoplay" event.
 //
 // On with the run flag --autoplay; F2 toggles it in the window.
+#include <cstdint>
 #include <vector>
 
 #include "Math.h"
@@ -101,6 +102,11 @@ private:
     Ref<GameObject> target_;
     Parts enemy_;
     std::vector<Ref<GameObject>> enemies_;  // looked up again every few tenths of a second
+    // Their health scripts, as found while no object's components changed.
+    std::vector<HealthScript*> enemyHealth_;
+    std::uint64_t enemyHealthVersion_ = ~std::uint64_t{0};
+    HealthScript* healthOf(size_t enemy);
+    HealthScript* nearestHealth_ = nullptr;  // of the enemy nearestLivingEnemy found last
     std::vector<Ref<GameObject>> spikes_;
     std::vector<SpikeBox> spikeBoxes_;  // the living ones of spikes_, measured once a frame
     std::vector<Vec2> ownPoints_;       // scratch of offSpikes

@@ -97,7 +97,7 @@ Seq EnemyMovement::delay_swithDirection() {
 void EnemyMovement::setState(const char* s) {
     if (state_ == s) return;
     state_ = s;
-    Events::emit("ai", {{"fighter", gameObject()->path()}, {"state", state_}});
+    if (Events::enabled()) Events::emit("ai", {{"fighter", gameObject()->path()}, {"state", state_}});
 }
 
 }  // namespace brunthe

@@ -86,8 +86,20 @@ void HealthScript::update() {
         if (headTrans) headTrans->setLocalPosition({0, 0});
     }
     if (bloodStrip) {
-        if (auto* slider = bloodStrip->getComponent<Slider>()) slider->setValue(barValue());
+        if (auto* slider = bar()) slider->setValue(barValue());
     }
+}
+
+// The bar is set every frame; its slider is looked up again only when some
+// object's components changed or the bar is another object.
+Slider* HealthScript::bar() {
+    GameObject* o = bloodStrip.get();
+    if (o != barObject_ || barVersion_ != GameObject::componentsVersion()) {
+        barObject_ = o;
+        barSlider_ = o ? o->getComponent<Slider>() : nullptr;
+        barVersion_ = GameObject::componentsVersion();
+    }
+    return barSlider_;
 }
 
 float HealthScript::barValue() const {

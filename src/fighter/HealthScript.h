@@ -30,6 +30,8 @@ struct Color32 {
     Color toColor() const;
 };
 
+class Slider;
+
 class HealthScript : public Component {
     BRUNTHE_COMPONENT(HealthScript)
 public:
@@ -77,6 +79,12 @@ private:
     Seq reviveSequence();
     void setOverlayAlpha(std::uint8_t a);
     int layerPlayer1() const;
+    Slider* bar();
+
+    // The bar's slider as found while no object's components changed.
+    GameObject* barObject_ = nullptr;
+    Slider* barSlider_ = nullptr;
+    std::uint64_t barVersion_ = ~std::uint64_t{0};
 };
 
 }  // namespace brunthe

@@ -402,6 +402,7 @@ void SwapColorOnHit::hurt(int d, const std::string& kind) {
 }
 
 void SwapColorOnHit::emitHit(int rule, GameObject* other, const std::string& kind) {
+    if (!Events::enabled()) return;  // the paths are built only for a log that is kept
     Events::emit("hit", {{"rule", rule},
                          {"side", side_},
                          {"part", gameObject()->path()},
@@ -478,7 +479,7 @@ void SwapColorOnHit::waitEndFrame(Vec2 pos, std::string nameHit, std::string use
 
 Seq SwapColorOnHit::textSeq(Vec2 pos, std::string text) {
     co_await EndOfFrame{};
-    Events::emit("text", {{"text", text}, {"position", {pos.x, pos.y}}});
+    if (Events::enabled()) Events::emit("text", {{"text", text}, {"position", {pos.x, pos.y}}});
     if (auto* fx = port<HitEffectsPort>()) fx->skillText(pos, text);
 }
 

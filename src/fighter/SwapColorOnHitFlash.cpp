@@ -31,7 +31,7 @@ void SwapColorOnHit::paintColor(Color c) {
 
 void SwapColorOnHit::changeColorOnHit() {
     paint(AccessOptions::hitColor(isPlayer, colorNormal, colorHit), orderLayerNormal + 1);
-    Events::emit("flash", {{"part", gameObject()->path()}});
+    if (Events::enabled()) Events::emit("flash", {{"part", gameObject()->path()}});
     startSequence(flashSeq());
 }
 

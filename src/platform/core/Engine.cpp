@@ -526,7 +526,11 @@ void Engine::runDeferred() {
             for (auto& r : list)
                 if (auto* c = r.get()) destroyComponentNow(c), any = true;
         }
-        if (!pendingDestroy_.empty()) {
+        // Removals waiting for their time are looked through every frame; the
+        // list is sorted out only on a frame when one is due.
+        const double now = Time::time() + kClockEpsilon;
+        if (std::any_of(pendingDestroy_.begin(), pendingDestroy_.end(),
+                        [now](const Pending& p) { return p.obj && (p.due < 0 || p.due <= now); })) {
             std::vector<Pending> keep, due;
             for (auto& p : pendingDestroy_) {
                 if (!p.obj) continue;

@@ -15,11 +15,18 @@
 // log is separate: its kinds are an outside contract.
 #include <functional>
 #include <memory>
-#include <typeindex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace brunthe {
+
+namespace ports_detail {
+// One address per type: ports and signals are asked for many times a frame,
+// and comparing addresses costs less than comparing type names.
+template <class T> inline constexpr char kKey = 0;
+template <class T> const void* keyOf() { return &kKey<std::remove_cv_t<T>>; }
+}  // namespace ports_detail
 
 class Ports {
 public:
@@ -28,16 +35,17 @@ public:
     template <class P> void provide(P* impl, Life life) {
         if (!impl) return;
         std::erase_if(entries_, [](const Entry& e) { return e.life.expired(); });  // providers of unloaded scenes
-        entries_.push_back({std::type_index(typeid(P)), impl, std::move(life)});
+        entries_.push_back({ports_detail::keyOf<P>(), impl, std::move(life)});
     }
     template <class P> void withdraw(const P* impl) {
-        std::erase_if(entries_, [&](const Entry& e) { return e.impl == impl && e.type == typeid(P); });
+        std::erase_if(entries_, [&](const Entry& e) { return e.impl == impl && e.type == ports_detail::keyOf<P>(); });
     }
     // The newest living provider, or none.
     template <class P> P* get() {
+        const void* key = ports_detail::keyOf<P>();
         for (size_t i = entries_.size(); i-- > 0;) {
             Entry& e = entries_[i];
-            if (e.type != typeid(P)) continue;
+            if (e.type != key) continue;
             if (e.life.expired()) {
                 entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
@@ -48,16 +56,17 @@ public:
     }
 
     template <class Ev> void connect(Life life, std::function<void(const Ev&)> fn) {
-        listeners_.push_back({std::type_index(typeid(Ev)), std::move(life),
+        listeners_.push_back({ports_detail::keyOf<Ev>(), std::move(life),
                               [fn = std::move(fn)](const void* ev) { fn(*static_cast<const Ev*>(ev)); }});
     }
     // Listeners run in the order they connected; one connected during the
     // emission hears the next one.
     template <class Ev> void emit(const Ev& ev) {
         const size_t n = listeners_.size();
+        const void* key = ports_detail::keyOf<Ev>();
         bool expired = false;
         for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
-            if (listeners_[i].type != typeid(Ev)) continue;
+            if (listeners_[i].type != key) continue;
             if (listeners_[i].life.expired()) {
                 expired = true;
                 continue;
@@ -75,12 +84,12 @@ public:
 
 private:
     struct Entry {
-        std::type_index type;
+        const void* type;
         void* impl;
         Life life;
     };
     struct Listener {
-        std::type_index type;
+        const void* type;
         Life life;
         std::function<void(const void*)> fn;
     };

@@ -360,7 +360,8 @@ void AudioSource::play() {
     playing_ = true;
     startedAt_ = clock().now();
     if (sys) channel_ = sys->start(clip, effectiveVolume(), loop, channelTicket_);
-    Events::emit("sound", {{"clip", clip}, {"source", gameObject()->path()}, {"muted", mute}, {"loop", loop}});
+    if (Events::enabled())
+        Events::emit("sound", {{"clip", clip}, {"source", gameObject()->path()}, {"muted", mute}, {"loop", loop}});
 }
 
 void AudioSource::playOneShot(const std::string& name, float scale) {
@@ -374,7 +375,8 @@ void AudioSource::playOneShot(const std::string& name, float scale) {
     OneShot o{-1, 0, std::max(0.0f, scale), now + AudioClips::length(name)};
     if (AudioSystem* sys = AudioSystem::current()) o.channel = sys->start(name, effectiveVolume() * o.scale, false, o.ticket);
     oneShots_.push_back(o);
-    Events::emit("sound", {{"clip", name}, {"source", gameObject()->path()}, {"muted", mute}, {"oneShot", true}});
+    if (Events::enabled())
+        Events::emit("sound", {{"clip", name}, {"source", gameObject()->path()}, {"muted", mute}, {"oneShot", true}});
 }
 
 void AudioSource::stop() {
