@@ -123,12 +123,13 @@ AutoPlay::Parts AutoPlay::partsOf(GameObject* fighter) {
 GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
     // Enemies may be spawned later; a search of the scene every frame is not needed.
     if (Time::unscaledTime() >= nextLookup_) {
-        Engine& engine = Engine::current();
+        static const std::vector<std::string> kTags{"Enemy", "SPIKES"};
+        auto found = Engine::current().findAllWithTags(kTags);
         enemies_.clear();
-        for (GameObject* e : engine.findAllWithTag("Enemy")) enemies_.emplace_back(e);
+        for (GameObject* e : found[0]) enemies_.emplace_back(e);
         enemyHealthVersion_ = ~std::uint64_t{0};
         spikes_.clear();
-        for (GameObject* s : engine.findAllWithTag("SPIKES"))
+        for (GameObject* s : found[1])
             if (s->getComponent<BoxCollider2D>()) spikes_.emplace_back(s);
         nextLookup_ = Time::unscaledTime() + 0.25;
     }

@@ -587,6 +587,17 @@ std::vector<GameObject*> Engine::findAllWithTag(const std::string& tag) const {
     return out;
 }
 
+std::vector<std::vector<GameObject*>> Engine::findAllWithTags(const std::vector<std::string>& tags) const {
+    std::vector<std::vector<GameObject*>> out(tags.size());
+    visitActive([&](GameObject* o) {
+        if (!o->destroyed_)
+            for (size_t i = 0; i < tags.size(); ++i)
+                if (o->tag == tags[i]) out[i].push_back(o);
+        return true;
+    });
+    return out;
+}
+
 // ---------------------------------------------------------------- scenes
 
 const std::vector<std::string>& Engine::buildList() {

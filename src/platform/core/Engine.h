@@ -102,6 +102,8 @@ public:
     GameObject* find(const std::string& nameOrPath) const;
     GameObject* findWithTag(const std::string& tag) const;
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+    // findAllWithTag for each of several tags, in one walk of the scene.
+    std::vector<std::vector<GameObject*>> findAllWithTags(const std::vector<std::string>& tags) const;
     template <class T> T* findObjectOfType(bool includeInactive = false) const {
         for (auto* r : roots_)
             if (auto* t = r ? r->getComponentInChildren<T>(includeInactive) : nullptr) return t;

@@ -29,11 +29,11 @@ void EngineMessages::post(std::string objectName, std::string method, std::strin
 }
 
 void EngineMessages::deliver() {
+    std::unique_lock<std::mutex> lock(gMutex);
+    if (gQueue.empty()) return;  // most frames: nothing arrived, and an empty queue costs no allocation
     std::deque<Message> now;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        now.swap(gQueue);
-    }
+    now.swap(gQueue);
+    lock.unlock();
     Engine* engine = Engine::get();
     for (auto& m : now) {
         GameObject* target = engine ? engine->find(m.object) : nullptr;

@@ -861,7 +861,8 @@ void PhysicsWorld::deliver(const TouchEvent& e, bool sideA) {
                                                Component::kTriggerExit};
     const unsigned bit = e.trigger ? kTriggerBit[e.kind] : kCollisionBit[e.kind];
     // A touch of parts that hear nothing (resting on the floor, on each other) walks no components.
-    if (!(listening(self) & bit)) return;
+    const bool known = self->listeningVersion_ == GameObject::componentsVersion() && self->listeningBody_ == self->attached_;
+    if (!((known ? self->listening_ : listening(self)) & bit)) return;
     GameObject* targets[2] = {self->gameObject(), self->attached_ ? self->attached_->gameObject() : nullptr};
     if (targets[1] == targets[0]) targets[1] = nullptr;
 
