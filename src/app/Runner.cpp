@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,9 +17,12 @@
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
+#include "GfxSystem.h"
 #include "Input.h"
+#include "InputTape.h"
 #include "Log.h"
 #include "Phone.h"
+#include "Recording.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
@@ -26,6 +30,7 @@
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
+#include "Version.h"
 
 namespace brunthe {
 
@@ -45,12 +50,20 @@ struct Options {
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
+    std::string record, replay;
+    bool dtGiven = false;
+    // The flags that change play, in the order given (a recording keeps them).
+    std::vector<std::pair<std::string, std::optional<std::string>>> playFlags;
+    std::vector<std::string> given;  // every flag named on the command line
 };
 
 // The longest run: about 19 days of frames at 60 per second.
 constexpr long long kMaxFrames = 100000000;
 constexpr double kMinDt = 1e-4, kMaxDt = 1;
 constexpr double kMinEvery = 1e-3, kMaxEvery = 1e6;
+// The frames a scene's inputs are kept for without --record: an hour at 60 per
+// second (a headless run's quiet frames take one entry however many they are).
+constexpr std::uint64_t kMatchTapeFrames = 216000;
 
 // A plain decimal number (no hex, no "inf" or "nan"), finite.
 bool parseNumber(const std::string& s, double& out) {
@@ -187,7 +200,25 @@ const Flag kFlags[] = {
          if (!BoardClient::validAddress(v)) return why = "needs a board server's address, http://HOST:PORT", false;
          return true;
      }},
+    {"record", "FILE",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (v.empty()) return why = "needs a file name", false;
+         o.record = v;
+         return true;
+     }},
+    {"replay", "FILE",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (v.empty()) return why = "needs a file name", false;
+         o.replay = v;
+         return true;
+     }},
 };
+
+const Flag* flagNamed(const std::string& name) {
+    for (const Flag& f : kFlags)
+        if (name == f.name) return &f;
+    return nullptr;
+}
 
 void usage() {
     std::string text = "usage: brunthe", line;
@@ -211,9 +242,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
             return usage = true, false;
         }
         std::string name = a.substr(2);
-        const Flag* flag = nullptr;
-        for (const Flag& f : kFlags)
-            if (name == f.name) flag = &f;
+        const Flag* flag = flagNamed(name);
         if (!flag) {
             error = "unknown flag '" + a + "'";
             return usage = true, false;
@@ -232,6 +261,17 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
             return false;
         }
         RunConfig::set(name, value);
+        o.given.push_back(name);
+        if (name == "dt") o.dtGiven = true;
+        if (Recording::playFlag(name)) o.playFlags.emplace_back(name, flag->value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    if (!o.replay.empty()) {
+        // A replay's run is the recording's: what would make another run is refused.
+        for (const std::string& name : o.given)
+            if (name == "scene" || name == "seed" || name == "input" || name == "seconds" || name == "frames" ||
+                name == "record" || Recording::playFlag(name))
+                return error = "--replay takes the run from the recording; leave out --" + name, false;
+        return true;
     }
     if (o.seconds >= 0 && o.frames >= 0) return error = "give --seconds or --frames, not both", false;
     if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
@@ -290,6 +330,43 @@ private:
     float last_ = 1.0f;
 };
 
+std::string dateText(const LocalDate& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+// Takes the run from a recording: the flags it kept go through the same
+// checks as the command line's. False with `error` set.
+bool applyRecording(const Recording& rec, Options& o, std::string& error) {
+    if (rec.dt && o.dtGiven && o.dt != *rec.dt)
+        return error = "recorded with --dt " + nlohmann::json(*rec.dt).dump() + "; this run's frame time is --dt " +
+                       nlohmann::json(o.dt).dump() + ", which cannot replay it",
+               false;
+    if (!rec.dt && o.dtGiven)
+        return error = "recorded in a window, each frame with its own time step; leave out --dt", false;
+    if (rec.dt) o.dt = *rec.dt;
+    o.scene = rec.scene;
+    o.seed = rec.seed;
+    for (auto& [name, value] : rec.flags) {
+        const Flag* flag = flagNamed(name);
+        std::string why, v = value.value_or("1");
+        if (!flag || (flag->value != nullptr) != value.has_value())
+            return error = "flag --" + name + (value ? " takes no value" : " needs a value"), false;
+        if (!flag->read(v, o, why)) return error = "flag --" + name + " '" + v + "': " + why, false;
+        RunConfig::set(name, v);
+    }
+    return true;
+}
+
+// Writes the recording when the run ends (and a first one with no frames when
+// it starts, so the file is known to be writable and is a recording at once).
+bool saveRecording(const std::string& path, Recording& rec) {
+    if (rec.save(path)) return true;
+    std::fprintf(stderr, "brunthe: cannot write the recording to '%s'\n", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
@@ -301,9 +378,21 @@ int runMain(int argc, char** argv) {
         if (showUsage) usage();
         return kBadArguments;
     }
+    // Everything the arguments name is checked before anything runs or is written.
+    Recording replay;
+    if (!o.replay.empty()) {
+        bool ok = replay.load(o.replay, error);
+        if (ok && !applyRecording(replay, o, error)) {
+            error = o.replay + ": " + error;
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "brunthe: --replay %s\n", error.c_str());
+            return kBadArguments;
+        }
+    }
     RunConfig::headless = o.headless;
 
-    // Everything the arguments name is checked before anything runs or is written.
     ScriptedInput script;
     if (!o.input.empty() && !script.load(o.input, error)) {
         std::fprintf(stderr, "brunthe: --input %s\n", error.c_str());
@@ -314,7 +403,8 @@ int runMain(int argc, char** argv) {
         std::fprintf(stderr, "brunthe: cannot write events to '%s'\n", o.events.c_str());
         return kBadArguments;
     }
-    if (o.headless) {
+    // A replay logs as its recorded run did.
+    if (o.replay.empty() ? o.headless : !replay.window) {
         // Headless lines go to the event log; errors also reach the terminal.
         Log::setSink([](LogLevel level, const std::string& msg) {
             Events::emit("log", {{"level", Log::levelName(level)}, {"msg", msg}});
@@ -326,7 +416,24 @@ int runMain(int argc, char** argv) {
     Input::reset();
     Random::seed(o.seed);
     if (!o.dataDir.empty()) Files::setDataFolder(o.dataDir);
-    Store::open(Files::dataFolder());
+    // A replay plays on the recorded store, in memory: the player's progress is never touched.
+    if (!o.replay.empty()) Store::openInMemory(replay.store);
+    else Store::open(Files::dataFolder());
+
+    // Every run keeps its inputs: the whole run for --record, else the current
+    // scene's, for a replay of its match. A replay plays the recording's instead.
+    Recording record;
+    record.tape.setMode(InputTape::Mode::Record);
+    if (o.record.empty()) record.tape.setLimit(kMatchTapeFrames);
+    InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
+    if (o.replay.empty()) {
+        record.version = gameVersion();
+        record.seed = o.seed;
+        record.dt = o.headless ? std::optional<double>(o.dt) : std::nullopt;
+        record.flags = o.playFlags;
+        if (!RunConfig::has("date")) record.flags.emplace_back("date", dateText(LocalDate::today()));
+        record.store = Store::all();
+    }
 
     int code = 0;
     {
@@ -337,9 +444,10 @@ int runMain(int argc, char** argv) {
         engine.addSystem(&watch);
         registerCoreSummaries();
 
-        // The phone side: simulated, answering what the flags say.
+        // The phone side: simulated, answering what the flags say (a replay's
+        // as in the recorded run: with pages and videos drawn when it had a window).
         Zk::resetServicesForNewRun();
-        Zk::SimulatedPhone phone(systems.hasWindow());
+        Zk::SimulatedPhone phone(o.replay.empty() ? systems.hasWindow() : replay.window);
         phone.channel = RunConfig::get("channel");
         phone.setAll(o.ads);
         for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
@@ -348,15 +456,29 @@ int runMain(int argc, char** argv) {
 
         setBootSucai(RunConfig::has("sucai"));
         std::string scene = firstScene(engine, o);
-        if (scene.empty()) {
+        if (o.replay.empty()) {
+            record.scene = scene;
+            record.window = systems.hasWindow();
+            record.screenWidth = static_cast<int>(Input::screenSize().x);
+            record.screenHeight = static_cast<int>(Input::screenSize().y);
+            if (!o.record.empty() && !saveRecording(o.record, record)) code = kBadArguments;
+        } else if (auto* gfx = GfxSystem::current()) {
+            gfx->applyInput(TapeInput::of(TapeInput::Kind::Screen, false, 0, static_cast<float>(replay.screenWidth),
+                                          static_cast<float>(replay.screenHeight)));
+        }
+        // Without --record the tape holds the current scene's frames only.
+        if (o.record.empty() && o.replay.empty())
+            engine.sceneLoaded.push_back([&tape](const std::string&) { tape.dropBefore(tape.frameCount()); });
+        InputTape::setActive(&tape);
+        if (code == 0 && scene.empty()) {
             std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
             code = kContentError;
-        } else if (engine.buildIndexOf(scene) < 0) {
+        } else if (code == 0 && engine.buildIndexOf(scene) < 0) {
             // Only scenes of the build list: a name is never a path into content/.
             std::fprintf(stderr, "brunthe: scene '%s' is not in the build list (content/scenes.json)\n",
                          scene.c_str());
             code = kContentError;
-        } else {
+        } else if (code == 0) {
             FirstRunResult boot = bootScene(scene);
             Events::addSummary("boot", [boot] {
                 return nlohmann::json{{"channel", boot.channel}, {"titleText", boot.titleText},
@@ -368,27 +490,41 @@ int runMain(int argc, char** argv) {
             }
         }
 
-        if (code == 0) {
-            if (o.headless) {
-                // parse() bounded both counts by kMaxFrames.
-                long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
-                for (long long f = 0; f < frames; ++f) engine.frame(o.dt);
-            } else {
-                using Clock = std::chrono::steady_clock;
-                auto last = Clock::now();
-                long long frame = 0;
-                while (!systems.quitRequested()) {
-                    auto now = Clock::now();
-                    double dt = std::chrono::duration<double>(now - last).count();
-                    last = now;
-                    engine.frame(dt);
-                    ++frame;
-                    if (o.frames >= 0 && frame >= o.frames) break;
-                    if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
-                    if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
-                }
+        using Clock = std::chrono::steady_clock;
+        if (code == 0 && !o.replay.empty()) {
+            // The recorded frames, as fast as possible headless; in a window at
+            // the pace they were recorded.
+            auto began = Clock::now();
+            double dt = 0, played = 0;
+            while (tape.nextFrame(dt) && !systems.quitRequested()) {
+                engine.frame(dt);
+                played += dt;
+                if (!o.headless) std::this_thread::sleep_until(began + std::chrono::duration<double>(played));
+            }
+        } else if (code == 0 && o.headless) {
+            // parse() bounded both counts by kMaxFrames.
+            long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
+            for (long long f = 0; f < frames; ++f) {
+                tape.beginFrame(o.dt);
+                engine.frame(o.dt);
+            }
+        } else if (code == 0) {
+            auto last = Clock::now();
+            long long frame = 0;
+            while (!systems.quitRequested()) {
+                auto now = Clock::now();
+                double dt = std::chrono::duration<double>(now - last).count();
+                last = now;
+                tape.beginFrame(dt);
+                engine.frame(dt);
+                ++frame;
+                if (o.frames >= 0 && frame >= o.frames) break;
+                if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
+                if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
             }
         }
+        InputTape::setActive(nullptr);
+        if (!o.record.empty() && code == 0 && !saveRecording(o.record, record)) code = kBadArguments;
         if (!o.summary.empty() && !writeSummary(o.summary, engine)) {
             std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
             if (code == 0) code = kBadArguments;

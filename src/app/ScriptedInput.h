@@ -30,7 +30,13 @@ public:
     bool load(const std::string& path, std::string& error);
     bool loadText(const std::string& text, std::string& error);
     bool loadJson(const nlohmann::json& actions, std::string& error);
+    // Applies the script's actions that are due; while a tape plays, the
+    // tape's scripted actions of the frame instead (a recording notes them).
     void beginFrame() override;
+
+    // Whether `value` is a valid part of kind `kind` (a recording's scripted
+    // actions are checked as a script's are); false with `why` set.
+    static bool checkPart(const std::string& kind, const nlohmann::json& value, std::string& why);
 
     struct Kind {
         const char* name;
@@ -45,6 +51,7 @@ private:
         std::vector<std::pair<const Kind*, nlohmann::json>> parts;  // in the order of kKinds
     };
     static const Kind kKinds[];
+    static const Kind* kindNamed(const std::string& name);
 
     void applyAxes(const nlohmann::json& v);
     void applyKey(const nlohmann::json& v);

@@ -585,6 +585,11 @@ void Store::close() {
     s.dir.clear();
 }
 
+void Store::openInMemory(const std::map<std::string, Value>& contents) {
+    open("");
+    st().values = contents;
+}
+
 bool Store::isOpen() { return st().open; }
 
 int Store::getInt(const std::string& key) {
@@ -651,10 +656,12 @@ bool Store::save() {
         return false;
     }
     if (s.memoryOnly) {
+        // The same line a save to disk gives, so a run in memory logs as one on disk.
+        size_t written = s.dirty.size() + s.deleted.size();
         s.dirty.clear();
         s.deleted.clear();
         s.clearAll = false;
-        Events::emit("save", {{"keys", s.values.size()}});
+        Events::emit("save", {{"keys", s.values.size()}, {"changed", written}});
         return true;
     }
     if (!s.db) {

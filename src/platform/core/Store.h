@@ -27,6 +27,9 @@ public:
     // it is, logged once, and save() then returns false without more lines.
     // An empty dataDir gives a store that lives in memory only (unit tests).
     static void open(const std::string& dataDir);
+    // A store in memory that starts holding `contents`, as saved (a replay's
+    // store: the recorded run's, and nothing reaches the disk).
+    static void openInMemory(const std::map<std::string, Value>& contents);
     static void close();
     static bool isOpen();
 

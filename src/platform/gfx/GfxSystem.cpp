@@ -16,6 +16,7 @@
 #include "Events.h"
 #include "Files.h"
 #include "Input.h"
+#include "InputTape.h"
 #include "Joystick.h"
 #include "Log.h"
 #include "Particles.h"
@@ -77,6 +78,7 @@ struct GfxSystem::Impl {
     bool primaryFingerDown = false;
     std::map<SDL_FingerID, int> extraFingers;
     int nextFinger = 1;
+    std::vector<Vec2> padSticks;  // the value last given per controller
 
     std::string shotDir;
     double every = 0.5;
@@ -130,11 +132,7 @@ struct GfxSystem::Impl {
         if (!window) return;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
-        if (w > 0 && h > 0) {
-            width = w;
-            height = h;
-            Input::setScreenSize({static_cast<float>(w), static_cast<float>(h)});
-        }
+        if (w > 0 && h > 0) device(TapeInput::of(TapeInput::Kind::Screen, false, 0, static_cast<float>(w), static_cast<float>(h)));
     }
 
     // Window coordinates -> renderer pixels (they differ on high-density screens).
@@ -561,7 +559,8 @@ struct GfxSystem::Impl {
             if (pads[i] && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads[i])) == id) {
                 SDL_GameControllerClose(pads[i]);
                 pads[i] = nullptr;
-                InputDevices::setPad(static_cast<int>(i) + 1, {});
+                if (i < padSticks.size()) padSticks[i] = {};
+                device(TapeInput::of(TapeInput::Kind::Pad, false, static_cast<int>(i) + 1));
             }
     }
 
@@ -577,24 +576,32 @@ struct GfxSystem::Impl {
             auto btn = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) ? 1.0f : 0.0f; };
             st.x += btn(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) - btn(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
             st.y += btn(SDL_CONTROLLER_BUTTON_DPAD_UP) - btn(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-            InputDevices::setPad(static_cast<int>(i) + 1, {std::clamp(st.x, -1.0f, 1.0f), std::clamp(st.y, -1.0f, 1.0f)});
+            Vec2 v{std::clamp(st.x, -1.0f, 1.0f), std::clamp(st.y, -1.0f, 1.0f)};
+            if (padSticks.size() <= i) padSticks.resize(i + 1);
+            if (v == padSticks[i]) continue;
+            padSticks[i] = v;
+            device(TapeInput::of(TapeInput::Kind::Pad, false, static_cast<int>(i) + 1, v.x, v.y));
         }
     }
 
     void key(SDL_Keycode k, Uint16 mod, bool down, bool repeat) {
+        auto press = [&](Key key) { device(TapeInput::of(TapeInput::Kind::Key, down, static_cast<int>(key))); };
+        auto steer = [&](DeviceKey key) {
+            device(TapeInput::of(TapeInput::Kind::Steer, down, static_cast<int>(key)));
+        };
         switch (k) {
             case SDLK_ESCAPE:
-            case SDLK_AC_BACK: Input::setKey(Key::Escape, down); return;
-            case SDLK_SPACE: Input::setKey(Key::Space, down); return;
-            case SDLK_F2: Input::setKey(Key::F2, down); return;
-            case SDLK_w: InputDevices::setKey(DeviceKey::W, down); return;
-            case SDLK_a: InputDevices::setKey(DeviceKey::A, down); return;
-            case SDLK_s: InputDevices::setKey(DeviceKey::S, down); return;
-            case SDLK_d: InputDevices::setKey(DeviceKey::D, down); return;
-            case SDLK_UP: InputDevices::setKey(DeviceKey::Up, down); return;
-            case SDLK_DOWN: InputDevices::setKey(DeviceKey::Down, down); return;
-            case SDLK_LEFT: InputDevices::setKey(DeviceKey::Left, down); return;
-            case SDLK_RIGHT: InputDevices::setKey(DeviceKey::Right, down); return;
+            case SDLK_AC_BACK: return press(Key::Escape);
+            case SDLK_SPACE: return press(Key::Space);
+            case SDLK_F2: return press(Key::F2);
+            case SDLK_w: return steer(DeviceKey::W);
+            case SDLK_a: return steer(DeviceKey::A);
+            case SDLK_s: return steer(DeviceKey::S);
+            case SDLK_d: return steer(DeviceKey::D);
+            case SDLK_UP: return steer(DeviceKey::Up);
+            case SDLK_DOWN: return steer(DeviceKey::Down);
+            case SDLK_LEFT: return steer(DeviceKey::Left);
+            case SDLK_RIGHT: return steer(DeviceKey::Right);
             case SDLK_F11:
                 if (down && !repeat) toggleFullscreen();
                 return;
@@ -613,15 +620,57 @@ struct GfxSystem::Impl {
     }
 
     void releaseAll() {
-        Input::setPointer(false, Input::pointerPosition());
-        Input::setKey(Key::Escape, false);
-        Input::setKey(Key::Space, false);
-        Input::setKey(Key::F2, false);
-        InputDevices::reset();
-        for (auto& [id, n] : extraFingers) Ui::touch(n, false, {});
+        for (auto& [id, n] : extraFingers) device(TapeInput::of(TapeInput::Kind::Touch, false, n));
+        device(TapeInput::of(TapeInput::Kind::Release));
         extraFingers.clear();
         primaryFingerDown = false;
+        padSticks.clear();
     }
+
+    // Every input of the devices goes through here: a recording tape notes it,
+    // then the game gets it. While a tape plays, the devices' own input is
+    // dropped: the tape's inputs are applied instead (beginFrame).
+    void device(const TapeInput& in) {
+        if (InputTape::playing()) return;
+        if (InputTape::recording()) InputTape::active()->note(in);
+        apply(in);
+    }
+
+    void apply(const TapeInput& in) {
+        Vec2 at{in.x, in.y};
+        switch (in.kind) {
+            case TapeInput::Kind::Pointer: Input::setPointer(in.held, at); break;
+            case TapeInput::Kind::Key: Input::setKey(static_cast<Key>(in.code), in.held); break;
+            case TapeInput::Kind::Steer: InputDevices::setKey(static_cast<DeviceKey>(in.code), in.held); break;
+            case TapeInput::Kind::Pad: InputDevices::setPad(in.code, at); break;
+            case TapeInput::Kind::Touch: Ui::touch(in.code, in.held, at); break;
+            case TapeInput::Kind::Screen: setScreen(static_cast<int>(in.x), static_cast<int>(in.y)); break;
+            case TapeInput::Kind::Release:
+                Input::setPointer(false, Input::pointerPosition());
+                Input::setKey(Key::Escape, false);
+                Input::setKey(Key::Space, false);
+                Input::setKey(Key::F2, false);
+                InputDevices::reset();
+                break;
+            case TapeInput::Kind::Script: break;
+        }
+    }
+
+    // The game's screen size. Offscreen, a new size is a new picture; a window
+    // playing a tape draws the tape's size scaled into itself.
+    void setScreen(int w, int h) {
+        if (w <= 0 || h <= 0) return;
+        if (!window) {
+            if (w != width || h != height) initOffscreen(w, h);
+            return;
+        }
+        if (InputTape::playing()) SDL_RenderSetLogicalSize(renderer, w, h);
+        width = w;
+        height = h;
+        Input::setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+    }
+
+    void pointer(bool held, Vec2 p) { device(TapeInput::of(TapeInput::Kind::Pointer, held, 0, p.x, p.y)); }
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
@@ -636,11 +685,11 @@ struct GfxSystem::Impl {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                Input::setPointer(e.type == SDL_MOUSEBUTTONDOWN, toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                pointer(e.type == SDL_MOUSEBUTTONDOWN, toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                Input::setPointer(Input::pointerHeld(), toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                pointer(Input::pointerHeld(), toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -652,7 +701,7 @@ struct GfxSystem::Impl {
                     primaryFinger = e.tfinger.fingerId;
                 }
                 if (primaryFingerDown && e.tfinger.fingerId == primaryFinger) {
-                    Input::setPointer(held, p);
+                    pointer(held, p);
                     if (!held) primaryFingerDown = false;
                 } else {
                     auto it = extraFingers.find(e.tfinger.fingerId);
@@ -660,7 +709,7 @@ struct GfxSystem::Impl {
                         if (!held) break;
                         it = extraFingers.emplace(e.tfinger.fingerId, nextFinger++).first;
                     }
-                    Ui::touch(it->second, held, p);
+                    device(TapeInput::of(TapeInput::Kind::Touch, held, it->second, p.x, p.y));
                     if (!held) extraFingers.erase(it);
                 }
                 break;
@@ -735,10 +784,19 @@ GfxSystem* GfxSystem::current() { return currentGfx; }
 
 void GfxSystem::beginFrame() {
     Impl& m = *impl_;
+    // A playing tape's window still pumps its events (closing it, fullscreen),
+    // and the devices' input is dropped.
     if (m.window) m.pump();
-    else Input::setScreenSize({static_cast<float>(m.width), static_cast<float>(m.height)});
+    if (InputTape::playing()) {
+        for (const TapeInput* in : InputTape::active()->inputsOf(TapeInput::Phase::Devices)) m.apply(*in);
+    } else if (!m.window) {
+        Vec2 size{static_cast<float>(m.width), static_cast<float>(m.height)};
+        if (Input::screenSize() != size) m.device(TapeInput::of(TapeInput::Kind::Screen, false, 0, size.x, size.y));
+    }
     Ui::processPointer();
 }
+
+void GfxSystem::applyInput(const TapeInput& in) { impl_->apply(in); }
 
 void GfxSystem::draw() {
     Impl& m = *impl_;

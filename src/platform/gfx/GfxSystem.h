@@ -19,6 +19,8 @@
 
 namespace brunthe {
 
+struct TapeInput;
+
 struct GfxOptions {
     bool headless = false;
     int width = 1280, height = 720;
@@ -33,6 +35,8 @@ public:
     static GfxSystem* current();
 
     void beginFrame() override;
+    // Applies one input as the devices would (a tape's first screen size).
+    void applyInput(const TapeInput& in);
     void draw() override;
     void endFrame() override;
     void sceneLoading(const std::string& name, const nlohmann::json& doc) override;

@@ -1,0 +1,129 @@
+#include "InputTape.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace brunthe {
+
+InputTape* InputTape::active_ = nullptr;
+
+namespace {
+// Time steps compare by their bits: a run holds one exact value.
+bool sameStep(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+void InputTape::beginFrame(double dt) {
+    open_ = false;
+    if (full_) return;
+    if (frames_ >= limit_) {
+        full_ = true;
+        return;
+    }
+    ++frames_;
+    open_ = true;
+    if (!runs_.empty()) {
+        Run& last = runs_.back();
+        if (last.inputs == 0 && sameStep(last.dt, dt) && last.frames < ~std::uint32_t{0}) {
+            ++last.frames;
+            return;
+        }
+    }
+    runs_.push_back({dt, 1, static_cast<std::uint32_t>(inputs_.size()), 0});
+}
+
+void InputTape::note(const TapeInput& in) {
+    if (mode_ != Mode::Record || !open_ || runs_.empty()) return;
+    Run* r = &runs_.back();
+    if (r->frames > 1) {
+        // The frame leaves the run of quiet frames before it.
+        --r->frames;
+        runs_.push_back({r->dt, 1, static_cast<std::uint32_t>(inputs_.size()), 0});
+        r = &runs_.back();
+    }
+    inputs_.push_back(in);
+    ++r->inputs;
+}
+
+void InputTape::addRun(double dt, std::uint32_t frames) {
+    if (frames == 0) return;
+    runs_.push_back({dt, frames, static_cast<std::uint32_t>(inputs_.size()), 0});
+    frames_ += frames;
+}
+
+void InputTape::addFrame(double dt, std::vector<TapeInput> inputs) {
+    runs_.push_back({dt, 1, static_cast<std::uint32_t>(inputs_.size()), static_cast<std::uint32_t>(inputs.size())});
+    for (auto& in : inputs) inputs_.push_back(std::move(in));
+    ++frames_;
+}
+
+bool InputTape::nextFrame(double& dt) {
+    while (run_ < runs_.size() && inRun_ >= runs_[run_].frames) {
+        ++run_;
+        inRun_ = 0;
+    }
+    if (run_ >= runs_.size()) {
+        currentRun_ = ~std::size_t{0};
+        return false;
+    }
+    dt = runs_[run_].dt;
+    currentRun_ = run_;
+    ++inRun_;
+    ++played_;
+    return true;
+}
+
+std::vector<const TapeInput*> InputTape::inputsOf(TapeInput::Phase phase) const {
+    std::vector<const TapeInput*> out;
+    if (currentRun_ >= runs_.size()) return out;
+    const Run& r = runs_[currentRun_];
+    for (std::uint32_t i = 0; i < r.inputs; ++i) {
+        const TapeInput& in = inputs_[r.firstInput + i];
+        if (in.phase() == phase) out.push_back(&in);
+    }
+    return out;
+}
+
+void InputTape::rewind() {
+    run_ = 0;
+    inRun_ = 0;
+    currentRun_ = ~std::size_t{0};
+    played_ = 0;
+}
+
+void InputTape::dropBefore(std::uint64_t first) {
+    if (first == 0) return;
+    if (first >= frames_) {
+        clear();
+        return;
+    }
+    std::uint64_t seen = 0;
+    std::size_t cut = 0;
+    while (cut < runs_.size() && seen + runs_[cut].frames <= first) seen += runs_[cut++].frames;
+    // The run holding frame `first` keeps only its frames from there (a run that
+    // has inputs is one frame long, so it is never cut in the middle).
+    if (cut < runs_.size()) runs_[cut].frames -= static_cast<std::uint32_t>(first - seen);
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::uint32_t dropInputs = runs_.empty() ? static_cast<std::uint32_t>(inputs_.size()) : runs_.front().firstInput;
+    inputs_.erase(inputs_.begin(), inputs_.begin() + dropInputs);
+    for (Run& r : runs_) r.firstInput -= dropInputs;
+    frames_ -= first;
+    full_ = false;
+    rewind();
+}
+
+void InputTape::clear() {
+    runs_.clear();
+    inputs_.clear();
+    frames_ = 0;
+    full_ = false;
+    open_ = false;
+    rewind();
+}
+
+std::size_t InputTape::bytes() const {
+    std::size_t n = runs_.capacity() * sizeof(Run) + inputs_.capacity() * sizeof(TapeInput);
+    for (auto& in : inputs_) n += in.name.capacity() + in.value.capacity();
+    return n;
+}
+
+}  // namespace brunthe
