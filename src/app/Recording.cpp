@@ -192,13 +192,12 @@ std::string Recording::toText() const {
                       std::to_string(screenWidth) + ", " + std::to_string(screenHeight) + "],\n \"flags\": " +
                       dump(flagList) + ",\n \"store\": " + dump(storeJson) + ",\n \"frames\": [";
     const auto& runs = tape.runs();
-    const auto& inputs = tape.inputs();
     for (size_t r = 0; r < runs.size(); ++r) {
         const InputTape::Run& run = runs[r];
         json frame = {{"dt", run.dt}};
         if (run.inputs > 0) {
             json list = json::array();
-            for (std::uint32_t i = 0; i < run.inputs; ++i) list.push_back(inputJson(inputs[run.firstInput + i]));
+            for (std::uint32_t i = 0; i < run.inputs; ++i) list.push_back(inputJson(tape.input(run.firstInput + i)));
             frame["in"] = std::move(list);
         } else {
             frame["n"] = run.frames;

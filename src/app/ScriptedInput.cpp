@@ -161,9 +161,9 @@ void ScriptedInput::beginFrame() {
         releasePointer_ = false;
     }
     if (InputTape::playing()) {
-        for (const TapeInput* in : InputTape::active()->inputsOf(TapeInput::Phase::Script)) {
-            const Kind* kind = kindNamed(in->name);
-            json value = json::parse(in->value, nullptr, false);
+        for (const TapeInput& in : InputTape::active()->inputsOf(TapeInput::Phase::Script)) {
+            const Kind* kind = kindNamed(in.name);
+            json value = json::parse(in.value, nullptr, false);
             if (kind && !value.is_discarded()) (this->*kind->apply)(value);
         }
         return;

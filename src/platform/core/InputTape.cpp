@@ -40,8 +40,27 @@ void InputTape::note(const TapeInput& in) {
         runs_.push_back({r->dt, 1, static_cast<std::uint32_t>(inputs_.size()), 0});
         r = &runs_.back();
     }
-    inputs_.push_back(in);
+    keep(in);
     ++r->inputs;
+}
+
+void InputTape::keep(const TapeInput& in) {
+    std::uint32_t text = 0;
+    if (in.kind == TapeInput::Kind::Script) {
+        text = static_cast<std::uint32_t>(texts_.size());
+        texts_.emplace_back(in.name, in.value);
+    }
+    inputs_.push_back({in.kind, in.held, in.code, in.x, in.y, text});
+}
+
+TapeInput InputTape::input(std::size_t i) const {
+    const Kept& k = inputs_[i];
+    TapeInput in = TapeInput::of(k.kind, k.held, k.code, k.x, k.y);
+    if (k.kind == TapeInput::Kind::Script) {
+        in.name = texts_[k.text].first;
+        in.value = texts_[k.text].second;
+    }
+    return in;
 }
 
 void InputTape::addRun(double dt, std::uint32_t frames) {
@@ -52,7 +71,7 @@ void InputTape::addRun(double dt, std::uint32_t frames) {
 
 void InputTape::addFrame(double dt, std::vector<TapeInput> inputs) {
     runs_.push_back({dt, 1, static_cast<std::uint32_t>(inputs_.size()), static_cast<std::uint32_t>(inputs.size())});
-    for (auto& in : inputs) inputs_.push_back(std::move(in));
+    for (auto& in : inputs) keep(in);
     ++frames_;
 }
 
@@ -72,13 +91,13 @@ bool InputTape::nextFrame(double& dt) {
     return true;
 }
 
-std::vector<const TapeInput*> InputTape::inputsOf(TapeInput::Phase phase) const {
-    std::vector<const TapeInput*> out;
+std::vector<TapeInput> InputTape::inputsOf(TapeInput::Phase phase) const {
+    std::vector<TapeInput> out;
     if (currentRun_ >= runs_.size()) return out;
     const Run& r = runs_[currentRun_];
     for (std::uint32_t i = 0; i < r.inputs; ++i) {
-        const TapeInput& in = inputs_[r.firstInput + i];
-        if (in.phase() == phase) out.push_back(&in);
+        TapeInput in = input(r.firstInput + i);
+        if (in.phase() == phase) out.push_back(std::move(in));
     }
     return out;
 }
@@ -104,8 +123,14 @@ void InputTape::dropBefore(std::uint64_t first) {
     if (cut < runs_.size()) runs_[cut].frames -= static_cast<std::uint32_t>(first - seen);
     runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(cut));
     std::uint32_t dropInputs = runs_.empty() ? static_cast<std::uint32_t>(inputs_.size()) : runs_.front().firstInput;
+    // Scripted texts are kept in input order, so the dropped inputs' are the first ones.
+    std::uint32_t dropTexts = 0;
+    for (std::uint32_t i = 0; i < dropInputs; ++i) dropTexts += inputs_[i].kind == TapeInput::Kind::Script;
     inputs_.erase(inputs_.begin(), inputs_.begin() + dropInputs);
+    texts_.erase(texts_.begin(), texts_.begin() + dropTexts);
     for (Run& r : runs_) r.firstInput -= dropInputs;
+    for (Kept& k : inputs_)
+        if (k.kind == TapeInput::Kind::Script) k.text -= dropTexts;
     frames_ -= first;
     full_ = false;
     rewind();
@@ -114,6 +139,7 @@ void InputTape::dropBefore(std::uint64_t first) {
 void InputTape::clear() {
     runs_.clear();
     inputs_.clear();
+    texts_.clear();
     frames_ = 0;
     full_ = false;
     open_ = false;
@@ -121,8 +147,9 @@ void InputTape::clear() {
 }
 
 std::size_t InputTape::bytes() const {
-    std::size_t n = runs_.capacity() * sizeof(Run) + inputs_.capacity() * sizeof(TapeInput);
-    for (auto& in : inputs_) n += in.name.capacity() + in.value.capacity();
+    std::size_t n = runs_.capacity() * sizeof(Run) + inputs_.capacity() * sizeof(Kept) +
+                    texts_.capacity() * sizeof(texts_[0]);
+    for (auto& [name, value] : texts_) n += name.capacity() + value.capacity();
     return n;
 }
 

@@ -16,6 +16,7 @@
 // few bytes.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brunthe {
@@ -104,7 +105,7 @@ public:
     // The next frame's time step; false after the last frame.
     bool nextFrame(double& dt);
     // The current frame's inputs of one phase, in their order (playing).
-    std::vector<const TapeInput*> inputsOf(TapeInput::Phase phase) const;
+    std::vector<TapeInput> inputsOf(TapeInput::Phase phase) const;
     // Back to before the first frame.
     void rewind();
     // Frames handed out by nextFrame() so far.
@@ -112,7 +113,8 @@ public:
 
     // ---- reading
     const std::vector<Run>& runs() const { return runs_; }
-    const std::vector<TapeInput>& inputs() const { return inputs_; }
+    std::size_t inputCount() const { return inputs_.size(); }
+    TapeInput input(std::size_t i) const;
     std::uint64_t frameCount() const { return frames_; }
     // Drops every frame (and its inputs) before frame `first` (0-based, counted
     // from the tape's start), so that frame becomes the first.
@@ -122,10 +124,21 @@ public:
     std::size_t bytes() const;
 
 private:
+    // An input as kept: 20 bytes, a scripted action's texts beside it.
+    struct Kept {
+        TapeInput::Kind kind;
+        bool held;
+        int code;
+        float x, y;
+        std::uint32_t text;  // Script: its index in texts_
+    };
+    void keep(const TapeInput& in);
+
     static InputTape* active_;
     Mode mode_;
     std::vector<Run> runs_;
-    std::vector<TapeInput> inputs_;
+    std::vector<Kept> inputs_;
+    std::vector<std::pair<std::string, std::string>> texts_;
     std::uint64_t frames_ = 0;
     std::uint64_t limit_ = ~0ull;
     bool full_ = false;

@@ -788,7 +788,7 @@ void GfxSystem::beginFrame() {
     // and the devices' input is dropped.
     if (m.window) m.pump();
     if (InputTape::playing()) {
-        for (const TapeInput* in : InputTape::active()->inputsOf(TapeInput::Phase::Devices)) m.apply(*in);
+        for (const TapeInput& in : InputTape::active()->inputsOf(TapeInput::Phase::Devices)) m.apply(in);
     } else if (!m.window) {
         Vec2 size{static_cast<float>(m.width), static_cast<float>(m.height)};
         if (Input::screenSize() != size) m.device(TapeInput::of(TapeInput::Kind::Screen, false, 0, size.x, size.y));
