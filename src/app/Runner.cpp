@@ -23,6 +23,7 @@
 #include "Log.h"
 #include "Phone.h"
 #include "Recording.h"
+#include "Samples.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
@@ -50,7 +51,7 @@ struct Options {
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
-    std::string record, replay;
+    std::string record, replay, samples;
     bool dtGiven = false;
     // The flags that change play, in the order given (a recording keeps them).
     std::vector<std::pair<std::string, std::optional<std::string>>> playFlags;
@@ -206,6 +207,7 @@ const Flag kFlags[] = {
          o.record = v;
          return true;
      }},
+    {"samples", "FILE", [](const std::string& v, Options& o, std::string&) { return o.samples = v, true; }},
     {"replay", "FILE",
      [](const std::string& v, Options& o, std::string& why) {
          if (v.empty()) return why = "needs a file name", false;
@@ -403,6 +405,11 @@ int runMain(int argc, char** argv) {
         std::fprintf(stderr, "brunthe: cannot write events to '%s'\n", o.events.c_str());
         return kBadArguments;
     }
+    Samples samples;
+    if (!o.samples.empty() && !samples.open(o.samples)) {
+        std::fprintf(stderr, "brunthe: cannot write samples to '%s'\n", o.samples.c_str());
+        return kBadArguments;
+    }
     // A replay logs as its recorded run did.
     if (o.replay.empty() ? o.headless : !replay.window) {
         // Headless lines go to the event log; errors also reach the terminal.
@@ -442,6 +449,7 @@ int runMain(int argc, char** argv) {
         engine.addSystem(&script);
         TimeScaleWatch watch;
         engine.addSystem(&watch);
+        engine.addSystem(&samples);
         registerCoreSummaries();
 
         // The phone side: simulated, answering what the flags say (a replay's
@@ -524,12 +532,14 @@ int runMain(int argc, char** argv) {
             }
         }
         InputTape::setActive(nullptr);
+        samples.finish();
         if (!o.record.empty() && code == 0 && !saveRecording(o.record, record)) code = kBadArguments;
         if (!o.summary.empty() && !writeSummary(o.summary, engine)) {
             std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
             if (code == 0) code = kBadArguments;
         }
         engine.removeSystem(&phone);
+        engine.removeSystem(&samples);
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }
