@@ -9,7 +9,9 @@
 // output formats). Closing lines: "sandbox x real time: R" (simulated seconds
 // per wall second), "game frame/raw physics: Q", the peak resident memory, and
 // per crowd size N "crowd N x real time: R" and "crowd N frame/raw physics: Q",
-// then the growth exponent of the frame cost (CPU seconds) in N.
+// then the growth exponent of the frame cost (CPU seconds) in N. Before the
+// Sandbox's closing lines: its game seconds and physics steps per simulated
+// second, and the same fight with blows and deaths asking for no slow motion.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -32,6 +34,7 @@
 #include "ZkManager.h"
 #include "Engine.h"
 #include "FightObserver.h"
+#include "FighterPorts.h"
 #include "Files.h"
 #include "Input.h"
 #include "Log.h"
@@ -49,6 +52,7 @@ namespace {
 
 struct Run {
     double simulated = 0;    // seconds of real time inside the game
+    double gameTime = 0;     // seconds of game time (slowed by slow motion, stopped while frozen)
     double wall = 0;         // wall seconds of all frames
     double cpu = 0;          // CPU seconds of all frames
     double physicsWall = 0;  // wall seconds inside b2World::Step
@@ -99,8 +103,10 @@ void addCrowd(Engine& engine, int enemies) {
     for (int k = 0; k < enemies - 2; ++k) engine.instantiate("fighters/enemy", {kFirstExtra + k * kCrowdSpacing, y});
 }
 
-// One fight of `seconds` of real time; `crowd` > 0 puts that many enemies in the widened arena.
-Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0) {
+// One fight of `seconds` of real time; `crowd` > 0 puts that many enemies in the
+// widened arena; without `slowMotion` blows and deaths find no slow motion to
+// ask for (the frozen opening stays).
+Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0, bool slowMotion = true) {
     Time::reset();
     Input::reset();
     Random::seed(seed);
@@ -139,6 +145,9 @@ Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0) {
         const double dt = 1.0 / 60.0;
         const long frames = static_cast<long>(seconds / dt + 0.5);
         for (long f = 0; f < frames; ++f) {
+            // Each load of the Sandbox provides slow motion again.
+            if (!slowMotion)
+                if (auto* s = engine.ports().get<SlowMotionPort>()) engine.ports().withdraw(s);
             std::uint64_t steps = physics->stepCount();
             double c0 = cpuSeconds();
             auto t0 = Clock::now();
@@ -165,6 +174,7 @@ Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0) {
             if (watch) watch->afterFrame();
         }
         run.simulated = Time::unscaledTime();
+        run.gameTime = Time::time();
         if (watch) run.report = watch->report;
         watch.reset();
         engine.removeSystem(&phone);
@@ -188,25 +198,33 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Every fight the benchmarks ran, by crowd size (0: the plain Sandbox), for the closing lines.
+// Every fight the benchmarks ran, by crowd size (0: the plain Sandbox), for the
+// closing lines; the Sandbox's fights without slow motion apart.
 std::map<int, std::vector<Run>> gRuns;
+std::vector<Run> gRunsNoSlowMotion;
 double gSeconds = 60;
 unsigned gSeed = 1;
 
-void BM_Fight(benchmark::State& state) {
-    const int crowd = static_cast<int>(state.range(0));
+void fights(benchmark::State& state, int crowd, bool slowMotion, std::vector<Run>& out) {
     double simulated = 0, wall = 0, physicsWall = 0;
     for (auto _ : state) {
-        Run r = runFight(gSeed, gSeconds, false, crowd);
+        Run r = runFight(gSeed, gSeconds, false, crowd, slowMotion);
         state.SetIterationTime(r.wall);
         simulated += r.simulated;
         wall += r.wall;
         physicsWall += r.physicsWall;
-        gRuns[crowd].push_back(r);
+        out.push_back(r);
     }
     state.counters["x_real_time"] = simulated / std::max(wall, 1e-9);
     state.counters["frame/physics"] = wall / std::max(physicsWall, 1e-9);
 }
+
+void BM_Fight(benchmark::State& state) {
+    const int crowd = static_cast<int>(state.range(0));
+    fights(state, crowd, true, gRuns[crowd]);
+}
+
+void BM_FightNoSlowMotion(benchmark::State& state) { fights(state, 0, false, gRunsNoSlowMotion); }
 
 // The median fight by wall time stands for the figures (a busy machine slows single runs).
 const Run& medianRun(std::vector<Run>& runs) {
@@ -214,7 +232,9 @@ const Run& medianRun(std::vector<Run>& runs) {
     return runs[(runs.size() - 1) / 2];
 }
 
-void printSandbox(std::vector<Run>& runs) {
+double perSimulated(const Run& r, double v) { return v / std::max(r.simulated, 1e-9); }
+
+void printSandbox(std::vector<Run>& runs, std::vector<Run>& withoutSlowMotion) {
     const Run& r = medianRun(runs);
     std::printf("sandbox fight: %.0f s simulated in %.3f s wall (median of %zu), %.3f s inside the physics world step\n",
                 r.simulated, r.wall, runs.size(), r.physicsWall);
@@ -223,6 +243,16 @@ void printSandbox(std::vector<Run>& runs) {
     if (r.steps)
         std::printf("per step: %.0f bodies, %.0f contacts, %.0f of them touching\n", r.bodies / r.steps,
                     r.contacts / r.steps, r.touching / r.steps);
+    std::printf("game seconds per simulated second: %.2f (frozen openings and slow motion)\n",
+                perSimulated(r, r.gameTime));
+    std::printf("physics steps per simulated second: %.1f\n", perSimulated(r, static_cast<double>(r.steps)));
+    if (!withoutSlowMotion.empty()) {
+        const Run& p = medianRun(withoutSlowMotion);
+        std::printf("without slow motion: sandbox x real time %.0f, game frame/raw physics %.2f, game seconds per "
+                    "simulated second %.2f, physics steps per simulated second %.1f\n",
+                    p.simulated / p.wall, p.wall / std::max(p.physicsWall, 1e-9), perSimulated(p, p.gameTime),
+                    perSimulated(p, static_cast<double>(p.steps)));
+    }
     std::printf("sandbox x real time: %.0f\n", r.simulated / r.wall);
     std::printf("game frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
 }
@@ -345,6 +375,9 @@ int main(int argc, char** argv) {
 
     // One fight is one iteration; the library repeats it as its flags say.
     benchmark::RegisterBenchmark("sandbox_fight", BM_Fight)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sandbox_fight_no_slow_motion", BM_FightNoSlowMotion)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     auto* crowd = benchmark::RegisterBenchmark("crowd", BM_Fight)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (int c : {2, 4, 8, 16, 32}) crowd->Arg(c);
     benchmark::RunSpecifiedBenchmarks();
@@ -352,6 +385,6 @@ int main(int argc, char** argv) {
 
     printCrowds();
     std::printf("peak memory: %.1f MB\n", peakMegabytes());
-    if (!gRuns[0].empty()) printSandbox(gRuns[0]);
+    if (!gRuns[0].empty()) printSandbox(gRuns[0], gRunsNoSlowMotion);
     return 0;
 }

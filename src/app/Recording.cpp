@@ -60,6 +60,7 @@ json inputJson(const TapeInput& in) {
         case K::Release: return json::array({"release"});
         case K::Script: {
             json value = json::parse(in.value, nullptr, false);
+            if (in.code != 0) return {"script", in.name, value, in.code};
             return {"script", in.name, value};
         }
     }
@@ -152,12 +153,20 @@ bool readInput(const json& v, TapeInput& in, std::string& why) {
         return arity(1);
     }
     if (kind == "script") {
+        // ["script", kind, value] or, for the nth of several buttons, ["script", "press", method, nth].
         in.kind = K::Script;
-        if (!arity(3)) return false;
+        if (v.size() != 3 && !arity(4)) return false;
         if (!v[1].is_string()) return why = "value 1: expected the action's kind", false;
         in.name = v[1].get<std::string>();
         if (!ScriptedInput::checkPart(in.name, v[2], why)) return why = "\"" + in.name + "\": " + why, false;
         in.value = v[2].dump();
+        if (v.size() == 4) {
+            if (in.name != "press" || !wholeIn(v[3], 0, ScriptedInput::kMaxNth, n))
+                return why = "value 3 (nth): expected a whole number from 0 to " +
+                             std::to_string(ScriptedInput::kMaxNth) + " after a \"press\"",
+                       false;
+            in.code = static_cast<int>(n);
+        }
         return true;
     }
     return why = "unknown kind \"" + kind + "\"", false;

@@ -27,6 +27,7 @@
 #include "RunConfig.h"
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
+#include "UiInspect.h"
 #include "ZkManager.h"
 #include "Store.h"
 #include "Systems.h"
@@ -451,6 +452,7 @@ int runMain(int argc, char** argv) {
         engine.addSystem(&watch);
         engine.addSystem(&samples);
         registerCoreSummaries();
+        registerGameSummaries();
 
         // The phone side: simulated, answering what the flags say (a replay's
         // as in the recorded run: with pages and videos drawn when it had a window).

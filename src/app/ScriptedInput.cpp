@@ -12,6 +12,8 @@
 #include "Log.h"
 #include "Messages.h"
 #include "Time.h"
+#include "Ui.h"
+#include "UiInspect.h"
 
 namespace brunthe {
 
@@ -67,6 +69,11 @@ bool checkPointer(const json& v, std::string& field, std::string& why) {
     return true;
 }
 
+bool checkPress(const json& v, std::string&, std::string& why) {
+    if (!v.is_string() || v.get<std::string>().empty()) return why = "expected a method name", false;
+    return true;
+}
+
 bool checkAdResult(const json& v, std::string&, std::string& why) {
     if (!v.is_string()) return why = "expected a result text", false;
     return true;
@@ -83,6 +90,7 @@ const ScriptedInput::Kind ScriptedInput::kKinds[] = {
     {"axes", checkAxes, &ScriptedInput::applyAxes},
     {"key", checkKey, &ScriptedInput::applyKey},
     {"pointer", checkPointer, &ScriptedInput::applyPointer},
+    {"press", checkPress, &ScriptedInput::applyPress},
     {"adResult", checkAdResult, &ScriptedInput::applyAdResult},
     {"click", checkClick, &ScriptedInput::applyClick},
 };
@@ -125,13 +133,19 @@ bool ScriptedInput::loadJson(const json& j, std::string& error) {
         if (!a.is_object()) return bad("", "expected an object");
         for (auto& [name, v] : a.items()) {
             (void)v;
-            bool known = name == "t" || name == "//";
+            bool known = name == "t" || name == "nth" || name == "//";
             for (auto& k : kKinds) known = known || name == k.name;
             if (!known) return bad(name, "unknown field");
         }
         auto t = a.find("t");
         if (t == a.end() || !numberIn(*t, 0, DBL_MAX)) return bad("t", "expected seconds >= 0");
-        Action action{t->get<double>(), {}};
+        Action action{t->get<double>(), 0, {}};
+        if (auto nth = a.find("nth"); nth != a.end()) {
+            if (!nth->is_number_integer() || !numberIn(*nth, 0, kMaxNth))
+                return bad("nth", "expected a whole number from 0 to " + std::to_string(kMaxNth));
+            if (!a.contains("press")) return bad("nth", "belongs to a \"press\"");
+            action.nth = nth->get<int>();
+        }
         for (auto& k : kKinds) {
             auto it = a.find(k.name);
             if (it == a.end()) continue;
@@ -164,6 +178,7 @@ void ScriptedInput::beginFrame() {
         for (const TapeInput& in : InputTape::active()->inputsOf(TapeInput::Phase::Script)) {
             const Kind* kind = kindNamed(in.name);
             json value = json::parse(in.value, nullptr, false);
+            nth_ = in.code;
             if (kind && !value.is_discarded()) (this->*kind->apply)(value);
         }
         return;
@@ -171,10 +186,13 @@ void ScriptedInput::beginFrame() {
     // The clocks already read this frame's time.
     const double now = Time::unscaledTime();
     while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) {
+        nth_ = actions_[next_].nth;
         for (auto& [kind, value] : actions_[next_].parts) {
-            if (InputTape::recording())
-                InputTape::active()->note(
-                    TapeInput::script(kind->name, value.dump(-1, ' ', false, json::error_handler_t::replace)));
+            if (InputTape::recording()) {
+                TapeInput in = TapeInput::script(kind->name, value.dump(-1, ' ', false, json::error_handler_t::replace));
+                in.code = nth_;
+                InputTape::active()->note(in);
+            }
             (this->*kind->apply)(value);
         }
         ++next_;
@@ -212,6 +230,14 @@ void ScriptedInput::applyPointer(const json& p) {
     Vec2 s = Input::screenSize();
     Vec2 pos{p.value("x", 0.5f) * s.x, p.value("y", 0.5f) * s.y};
     Input::setPointer(p.value("down", false), pos);
+}
+
+void ScriptedInput::applyPress(const json& v) {
+    std::string method = v.get<std::string>();
+    if (Button* b = findPressable(method, nth_))
+        b->click();
+    else
+        Log::warning("scripted input: no active, interactable button calls '" + method + "'");
 }
 
 // A raw result text for ADManager.VideoCallBack, delivered as the phone side's are.

@@ -5,6 +5,9 @@
 //   {"t": 2.0, "click": "Canvas/GUIPlay/btnPause"}          a button by object path
 //   {"t": 3.0, "key": "escape"}                             a key press ("escape", "space")
 //   {"t": 4.0, "pointer": {"down": true, "x": 0.5, "y": 0.5}}  screen fraction in [0, 1], y down
+//   {"t": 4.5, "press": "SkipMission"}   the active, interactable button whose click
+//                                       calls that method ("Class.method" also matches;
+//                                       "nth": 1 takes the second of several, see UiInspect.h)
 //   {"t": 5.0, "adResult": "home_mfzs#true#1000#s#a#video"}  a raw result text for
 //                                            ADManager.VideoCallBack, as the phone side sends it
 // `t` is seconds of real time since start; an action is applied at the start of
@@ -25,6 +28,8 @@ class ScriptedInput : public EngineSystem {
 public:
     // Nesting the script may have (the list, an action, a value inside it, ...).
     static constexpr int kMaxDepth = 16;
+    // The highest "nth" of a press.
+    static constexpr int kMaxNth = 1000;
 
     // False with `error` set when the file is unreadable or malformed.
     bool load(const std::string& path, std::string& error);
@@ -48,6 +53,7 @@ public:
 private:
     struct Action {
         double t;
+        int nth;  // which of several matching buttons a press takes
         std::vector<std::pair<const Kind*, nlohmann::json>> parts;  // in the order of kKinds
     };
     static const Kind kKinds[];
@@ -56,11 +62,13 @@ private:
     void applyAxes(const nlohmann::json& v);
     void applyKey(const nlohmann::json& v);
     void applyPointer(const nlohmann::json& v);
+    void applyPress(const nlohmann::json& v);
     void applyAdResult(const nlohmann::json& v);
     void applyClick(const nlohmann::json& v);
 
     std::vector<Action> actions_;
     size_t next_ = 0;
+    int nth_ = 0;
     std::vector<int> releaseKeys_;
     bool releasePointer_ = false;
 };

@@ -26,7 +26,7 @@ namespace {
 TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     Time::reset();
     Input::reset();
-    Random::seed(4);
+    Random::seed(2);  // a won fight: enemies fall apart and are cleared before the restart
     BadLogic::resetDefaults();
     RunConfig::set("autoplay");
     // First-run defaults from a fresh store, as the runner boots the scene.

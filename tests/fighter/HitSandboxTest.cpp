@@ -10,6 +10,7 @@
 #include "EnemyMovement.h"
 #include "Engine.h"
 #include "Events.h"
+#include "FighterPorts.h"
 #include "HealthScript.h"
 #include "Input.h"
 #include "SwapColorOnHit.h"
@@ -36,6 +37,12 @@ TEST(HitSandbox, PlayerSteeredIntoAStandingEnemyLandsBlowsWithTheirTexts) {
     GameObject* player = w.engine->find("Player");
     GameObject* target = enemy->find("2Quad_NECT (2)_1_top");
     ASSERT_TRUE(player && target);
+    // The fight opens frozen (time scale 0) until its ready time is over.
+    for (int i = 0; i < 60 * 5 && Time::timeScale == 0; ++i) w.frames(1);
+    ASSERT_GT(Time::timeScale, 0) << "the Sandbox's opening did not end";
+    // Blows at full strength: a knock-back is a force over one physics step,
+    // which slow motion shortens.
+    w.engine->ports().withdraw(port<SlowMotionPort>());
     // The stick points from the player at the enemy's chest, frame after frame.
     for (int i = 0; i < 60 * 10 && enemyHealth->dame == 0; ++i) {
         Vec2 d = (target->position() - player->position()).normalized();

@@ -1,4 +1,5 @@
 // Bodies: gravity factor, one-step forces, inertia, moves, bounds, the clock.
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsTestKit.h"
@@ -235,6 +236,34 @@ TEST_F(PhysicsWorldTest, SlowMotionKeepsTheStepsPerRealSecond) {
         // Game time went by s seconds: the body moved, and less the slower the clock.
         EXPECT_LT(rb->position().y, y0);
     }
+}
+
+// A heavy body pressed into a light one on the ground, its velocity set every
+// frame of a slow motion (as steering does), then time back to normal: the
+// first long step does not carry the short steps' contact impulses, twenty
+// times over, into a launch.
+TEST_F(PhysicsWorldTest, LeavingSlowMotionLaunchesNothing) {
+    ground();
+    GameObject* low = box("Low", {0, 0.25f}, {1, 0.5f});
+    low->getComponent<Rigidbody2D>()->setMass(0.15f);
+    GameObject* top = box("Top", {0, 1.0f}, {1, 1});
+    auto* rb = top->getComponent<Rigidbody2D>();
+    rb->setMass(3);
+    step(30);
+    Time::setTimeScale(0.05f);
+    for (int i = 0; i < 12; ++i) {
+        rb->setVelocity({0, -5});
+        frames(1);
+    }
+    Time::setTimeScale(1);
+    float highest = 0, fastestUp = 0;
+    for (int i = 0; i < 10; ++i) {
+        frames(1);
+        highest = std::max(highest, top->position().y);
+        fastestUp = std::max({fastestUp, rb->velocity().y, low->getComponent<Rigidbody2D>()->velocity().y});
+    }
+    EXPECT_LT(highest, 1.05f);
+    EXPECT_LT(fastestUp, 0.5f);
 }
 
 TEST_F(PhysicsWorldTest, ACrowdOfDiscreteBodiesRunsNoContinuousPass) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -344,6 +345,36 @@ TEST(FixedStep, WhatOneFrameCannotRunIsDroppedNotOwed) {
     w.seconds(1.0);
     EXPECT_NEAR(counter.steps, 50, 1);
     EXPECT_EQ(rec.of("stepsDropped").size(), 60u);
+    w.engine->removeSystem(&counter);
+}
+
+// What is owed of a step stays a share of a step when the step changes: slow
+// motion beginning (the step twenty times shorter) runs no burst of short
+// steps, and its end no burst of long ones.
+TEST(FixedStep, AChangedStepKeepsTheShareOwedAndRunsNoBurst) {
+    TestWorld w;
+    StepCounter counter;
+    w.engine->addSystem(&counter);
+    int most = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            counter.steps = 0;
+            w.frames(1);
+            most = std::max(most, counter.steps);
+        }
+    };
+    for (int k = 0; k < 10; ++k) {
+        frames(5 + k);  // at normal speed, leaving some of a step owed
+        Time::setTimeScale(0.05f);
+        frames(12);
+        Time::setTimeScale(1.0f);
+    }
+    EXPECT_LE(most, 2);
+    // Steps per real second stay what they were.
+    counter.steps = 0;
+    Time::setTimeScale(0.05f);
+    w.seconds(1.0);
+    EXPECT_NEAR(counter.steps, 50, 1);
     w.engine->removeSystem(&counter);
 }
 

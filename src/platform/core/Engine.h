@@ -27,7 +27,10 @@
 // Time::baseFixedDeltaTime), so slow motion, pause and countdowns keep 50 steps
 // per real second. It may be called anywhere in the frame: a frame's game time
 // uses the scale as it stood at step 0, its fixed steps the step length as it
-// stood when step 3 began.
+// stood when step 3 began. A changed step keeps the game time still owed to
+// the physics as the same share of a step, so slow motion begins and ends
+// without a burst of steps; a step much longer or shorter than the last starts
+// the solver afresh (PhysicsSystem.cpp).
 #include <functional>
 #include <map>
 #include <memory>

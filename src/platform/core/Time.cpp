@@ -24,7 +24,12 @@ void Time::setTimeScale(float scale) {
         return;
     }
     timeScale = scale;
-    fixedDeltaTime = scale * baseFixedDeltaTime;
+    const float step = scale * baseFixedDeltaTime;
+    // The game time the physics still owes is kept as a share of a step: when
+    // the step shrinks twentyfold as slow motion begins, what was left of a long
+    // step does not come due at once as twenty short ones.
+    if (fixedDeltaTime > 0 && std::isfinite(fixedDeltaTime)) fixedAccumulator_ *= step / fixedDeltaTime;
+    fixedDeltaTime = step;
 }
 
 void Time::reset() {

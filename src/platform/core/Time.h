@@ -13,8 +13,10 @@ public:
 
     // The one way game code changes the match's time: sets the time scale and the
     // physics step together (step = scale x baseFixedDeltaTime), so slow motion
-    // keeps 50 steps per real second. A scale of 0 (or below, or not a number)
-    // freezes game time: no step runs and the step keeps its last usable length.
+    // keeps 50 steps per real second; what the physics still owes stays the same
+    // share of a step, so a changed step brings no burst. A scale of 0 (or
+    // below, or not a number) freezes game time: no step runs and the step keeps
+    // its last usable length.
     static void setTimeScale(float scale);
 
     static float timeScale;       // the global time scale (read it; write it through setTimeScale)

@@ -946,6 +946,12 @@ void PhysicsWorld::step(float dt) {
     // continuous collision moves far enough to pass through something.
     continuousStep = fastContinuousBody(dt);
     world.SetContinuousPhysics(continuousStep);
+    // The solver starts each step from the last step's impulses, scaled by the
+    // ratio of the steps. When the step changes sharply (slow motion begins or
+    // ends: 20 times at once) impulses that stopped a pressed body within one
+    // short step would come back twenty times over and launch it; such a step
+    // starts from none.
+    world.SetWarmStarting(!(lastDt > 0) || (dt <= lastDt * 1.5f && dt * 1.5f >= lastDt));
     stepping = true;
     world.Step(dt, std::max(1, Physics2D::velocityIterations), std::max(1, Physics2D::positionIterations));
     stepping = false;

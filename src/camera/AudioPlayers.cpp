@@ -1,0 +1,126 @@
+#include "AudioPlayers.h"
+
+#include "Audio.h"
+#include "BadLogic.h"
+#include "Engine.h"
+#include "GameClips.h"
+#include "Registry.h"
+#include "Store.h"
+#include "StoredKeys.h"
+#include "Time.h"
+
+namespace brunthe {
+
+BRUNTHE_REGISTER_COMPONENT(MusicManager);
+BRUNTHE_REGISTER_COMPONENT(SoundManager);
+BRUNTHE_REGISTER_COMPONENT(MusicAndSoundMan);
+
+namespace {
+// An option counts as on only when exactly 1.
+bool optionOn(const char* key) { return Store::getInt(key) == 1; }
+}  // namespace
+
+// ---------------------------------------------------------------- music
+
+void MusicManager::fields(FieldVisitor& f) {
+    f("clipsBG", clipsBG);
+    f("adCountTime", adCountTime);
+    f("admusicBG", admusicBG);
+}
+
+void MusicManager::awake() { GameClips::make(); }
+
+int MusicManager::randomIndex() const {
+    int n = static_cast<int>(clipsBG.size());
+    if (n <= 1) return 0;
+    return Random::range(1, n) - 1;
+}
+
+void MusicManager::playClipBG() {
+    if (!optionOn(keys::MUSIC) || !admusicBG || clipsBG.empty()) return;
+    admusicBG->stop();
+    admusicBG->clip = clipsBG[static_cast<size_t>(randomIndex())];
+    admusicBG->loop = true;
+    admusicBG->play();
+}
+
+void MusicManager::PlayClip() {
+    if (!optionOn(keys::MUSIC) || !adCountTime) return;
+    adCountTime->stop();
+    adCountTime->play();
+}
+
+void MusicManager::stopMusic() {
+    if (admusicBG) admusicBG->stop();
+}
+
+// ---------------------------------------------------------------- sound effects
+
+void SoundManager::fields(FieldVisitor& f) {
+    f("Audio_Dame", Audio_Dame);
+    f("Audio_Hit", Audio_Hit);
+    f("clipHit", clipHit);
+    f("clipDame", clipDame);
+    f("clipDead_Player", clipDead_Player);
+}
+
+void SoundManager::providePorts(Ports& p) {
+    // One player per run: a living one (kept from an earlier scene) stays the only one.
+    if (p.get<SoundEffectsPort>()) {
+        duplicate_ = true;
+        return;
+    }
+    p.provide<SoundEffectsPort>(this, lifeToken());
+    p.provide<FightSoundsPort>(&fighterSide_, lifeToken());
+}
+
+void SoundManager::awake() {
+    Engine& engine = Engine::current();
+    if (duplicate_) {
+        engine.destroy(gameObject());
+        return;
+    }
+    GameClips::make();
+    engine.dontDestroyOnLoad(gameObject());
+}
+
+void SoundManager::playClipDame() {
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Dame) return;
+    Audio_Dame->stop();
+    Audio_Dame->playOneShot(clipDame, 1);
+}
+
+void SoundManager::playClipHit() {
+    // Overlapping hit sounds are skipped.
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Hit || Audio_Hit->isPlaying()) return;
+    Audio_Hit->clip = clipHit;
+    Audio_Hit->loop = false;
+    Audio_Hit->volume = 1;
+    Audio_Hit->play();
+}
+
+void SoundManager::playClip_Dead() {
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Dame) return;
+    Audio_Dame->playOneShot(clipDead_Player, 1);
+}
+
+// ---------------------------------------------------------------- switcher
+
+void MusicAndSoundMan::onEnable() {
+    // Applying the options is changeInfo()'s work, not enabling's.
+    AD.clear();
+    for (auto* s : gameObject()->getComponentsInChildren<AudioSource>(true)) AD.emplace_back(s);
+}
+
+void MusicAndSoundMan::changeInfo() {
+    isMusic = optionOn(keys::MUSIC);
+    isSound = optionOn(keys::SOUND);
+    for (auto& ref : AD) {
+        AudioSource* s = ref.get();
+        if (!s) continue;
+        s->mute = s->gameObject()->tag == "MUSIC" ? !isMusic : !isSound;
+    }
+    BadLogic::isVibration = optionOn(keys::VIBRATION);
+}
+
+}  // namespace brunthe

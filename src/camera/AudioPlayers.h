@@ -1,0 +1,77 @@
+#pragma once
+// The game's audio players: background music, the sound-effect player that
+// outlives scene loads (one per run), and the switcher that mutes the sources
+// under it by the stored options. Their clips are made by the game itself
+// (GameClips.h).
+#include <string>
+#include <vector>
+
+#include "CameraPorts.h"
+#include "FighterPorts.h"
+#include "Object.h"
+#include "Ref.h"
+
+namespace brunthe {
+
+class AudioSource;
+
+class MusicManager : public Component, public MusicPort {
+    BRUNTHE_COMPONENT(MusicManager)
+public:
+    std::vector<std::string> clipsBG;
+    Ref<AudioSource> adCountTime;  // the match-start clip
+    Ref<AudioSource> admusicBG;
+
+    void fields(FieldVisitor& f) override;
+    void providePorts(Ports& p) override { p.provide<MusicPort>(this, lifeToken()); }
+    void awake() override;
+
+    void playClipBG() override;
+    void PlayClip() override;
+    void stopMusic() override;
+    // 0 .. n-2 (the last clip of the list is never chosen); 0 for a single clip.
+    int randomIndex() const;
+};
+
+class SoundManager : public Component, public SoundEffectsPort {
+    BRUNTHE_COMPONENT(SoundManager)
+public:
+    Ref<AudioSource> Audio_Dame;
+    Ref<AudioSource> Audio_Hit;
+    std::string clipHit = "hit";
+    std::string clipDame = "punch";
+    std::string clipDead_Player = "death";
+
+    void fields(FieldVisitor& f) override;
+    void providePorts(Ports& p) override;
+    void awake() override;
+
+    void playClipDame() override;
+    void playClipHit() override;
+    void playClip_Dead() override;
+    // A second player that arrived with a later scene removes itself.
+    bool duplicate() const { return duplicate_; }
+
+private:
+    struct FighterSide : FightSoundsPort {
+        SoundManager* s;
+        explicit FighterSide(SoundManager* owner) : s(owner) {}
+        void playClipDame() override { s->playClipDame(); }
+        void playClipDead() override { s->playClip_Dead(); }
+    } fighterSide_{this};
+    bool duplicate_ = false;
+};
+
+class MusicAndSoundMan : public Component, public AudioSwitchPort {
+    BRUNTHE_COMPONENT(MusicAndSoundMan)
+public:
+    std::vector<Ref<AudioSource>> AD;
+    bool isMusic = false;
+    bool isSound = false;
+
+    void providePorts(Ports& p) override { p.provide<AudioSwitchPort>(this, lifeToken()); }
+    void onEnable() override;
+    void changeInfo() override;
+};
+
+}  // namespace brunthe

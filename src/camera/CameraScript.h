@@ -1,0 +1,60 @@
+#pragma once
+// The fight camera: every frame, after all updates, it goes to the average of
+// the player's follow point and the framed enemies' centre points; when the set
+// of framed fighters changes it glides there (5 % of the way per frame) with a
+// short old-TV overlay, and snaps again once a 0.5 s check finds it within
+// 0.05 of its target. It also tells slow motion whether the fighter farthest
+// from it sits inside the lower-left 70 % x 70 % of the view.
+#include <vector>
+
+#include "CameraPorts.h"
+#include "FighterPorts.h"
+#include "Object.h"
+#include "Ref.h"
+#include "Seq.h"
+
+namespace brunthe {
+
+class OldTVScript;
+
+class CameraScript : public Component, public FightCameraControl {
+    BRUNTHE_COMPONENT(CameraScript)
+public:
+    Ref<GameObject> player;  // the player's "FollowPoint"
+    Vec2 target;             // where the camera goes this frame (its depth stays -10)
+    std::vector<Ref<GameObject>> enemiesTrans;
+    bool styleA = false;
+    bool blockStyleA = false;
+    Ref<OldTVScript> OldTV;
+    bool offOldTV = false;
+    float tempDistanceMax = 0;
+    Vec2 point_Cam_check;
+    float xMax = 0, yMax = 0;
+    int countIndex = 0;
+    bool contact = true;
+    Vec2 pos;  // viewport position of point_Cam_check, as last measured
+
+    void fields(FieldVisitor& f) override;
+    void providePorts(Ports& p) override;
+    void start() override;
+    void lateUpdate() override;
+
+    void _RemoveTarger(GameObject* id);
+    bool check(Vec2 temp);
+    // FightCameraControl
+    void addNewEnemies(int value, std::vector<GameObject*> transTemp) override;
+    void slowCam() override;
+    GameObject* followPoint() const override { return player.get(); }
+
+private:
+    struct FighterSide : FightCameraPort {
+        CameraScript* s;
+        explicit FighterSide(CameraScript* owner) : s(owner) {}
+        void removeTarget(GameObject* t) override { s->_RemoveTarger(t); }
+        void reviveStyle() override { s->slowCam(); }
+    } fighterSide_{this};
+    Seq glideEndCheck();
+    Seq replaceAtEndOfFrame(std::vector<Ref<GameObject>> list);
+};
+
+}  // namespace brunthe

@@ -1,0 +1,172 @@
+#include "HitEffects.h"
+
+#include "Content.h"
+#include "Engine.h"
+#include "Events.h"
+#include "Log.h"
+#include "Particles.h"
+#include "Registry.h"
+#include "Ui.h"
+
+namespace brunthe {
+
+BRUNTHE_REGISTER_COMPONENT(CreateObjectPooling);
+BRUNTHE_REGISTER_COMPONENT(HitControl);
+BRUNTHE_REGISTER_COMPONENT(HitSmokeManager);
+BRUNTHE_REGISTER_COMPONENT(HitCircleManager);
+BRUNTHE_REGISTER_COMPONENT(HitCircleBMan);
+BRUNTHE_REGISTER_COMPONENT(SkillTextManager);
+BRUNTHE_REGISTER_COMPONENT(TextCoinManager);
+BRUNTHE_REGISTER_COMPONENT(TitleSkillEffect);
+BRUNTHE_REGISTER_COMPONENT(HitEffectsRelay);
+
+namespace {
+
+// `count` switched-off copies of a template under `parent`, named after the
+// template's root followed by their index.
+std::vector<Ref<GameObject>> fillPool(GameObject* parent, const std::string& templ, int count) {
+    std::vector<Ref<GameObject>> out;
+    if (templ.empty() || count <= 0) return out;
+    Engine& engine = Engine::current();
+    for (int i = 0; i < count; ++i) {
+        std::string error;
+        GameObject* o = Content::buildTemplate(engine, templ, error);
+        if (!o) {
+            Log::error(error);
+            break;
+        }
+        o->name += std::to_string(i);
+        o->setActive(false);
+        o->setParent(parent, false);
+        engine.adopt(o, false);
+        out.emplace_back(o);
+    }
+    return out;
+}
+
+void emitEffect(const char* kind, Vec2 pos, const std::string* text = nullptr) {
+    nlohmann::json e = {{"kind", kind}, {"position", {pos.x, pos.y}}};
+    if (text) e["text"] = *text;
+    Events::emit("effect", std::move(e));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- particle pools
+
+void CreateObjectPooling::fields(FieldVisitor& f) {
+    f("pref", pref);
+    f("maxnumOb", maxnumOb);
+}
+
+void CreateObjectPooling::awake() { objectsPool = fillPool(gameObject(), pref, maxnumOb); }
+
+bool CreateObjectPooling::_ChooseEffect(Vec2 pos) {
+    for (auto& ref : objectsPool) {
+        GameObject* o = ref.get();
+        if (!o || o->activeSelf()) continue;
+        // It leaves the pool object for good but stays in the list.
+        o->setParent(nullptr, true);
+        o->setPosition(pos);
+        o->setActive(true);
+        return true;
+    }
+    return false;
+}
+
+void HitControl::fields(FieldVisitor& f) { f("pars", pars); }
+
+void HitControl::onEnable() {
+    if (!pars) pars = getComponentInChildren<ParticleSystem>();
+}
+
+void HitControl::update() {
+    if (!pars || pars->isStopped()) gameObject()->setActive(false);
+}
+
+void HitControl::onDisable() {
+    if (pars) pars->clear(true);
+}
+
+void HitSmokeManager::fields(FieldVisitor& f) {
+    f("ob", ob);
+    f("posLate", posLate);
+}
+
+void HitSmokeManager::playEffect(Vec2 pos) {
+    // Hits close to the last puff make neither smoke nor sound.
+    if ((pos - posLate).length() <= 1.0f) return;
+    if (ob && ob->_ChooseEffect(pos)) emitEffect("smoke", pos);
+    if (auto* s = port<SoundEffectsPort>()) s->playClipHit();
+    posLate = pos;
+}
+
+void HitCircleManager::fields(FieldVisitor& f) { f("ob", ob); }
+
+void HitCircleManager::playHit(Vec2 pos) {
+    if (ob && ob->_ChooseEffect(pos)) emitEffect("hitcircle", pos);
+}
+
+void HitCircleBMan::fields(FieldVisitor& f) { f("ob", ob); }
+
+void HitCircleBMan::play(Vec2 pos) {
+    if (ob && ob->_ChooseEffect(pos)) emitEffect("deathcircle", pos);
+}
+
+// ---------------------------------------------------------------- floating texts
+
+void FloatingTextPool::fields(FieldVisitor& f) {
+    f("pref", pref);
+    f("maxNum", maxNum);
+}
+
+void FloatingTextPool::start() { Gos = fillPool(gameObject(), pref, maxNum); }
+
+bool FloatingTextPool::show(Vec2 pos, const std::string& txt, const char* kind) {
+    for (size_t i = 0; i < Gos.size(); ++i) {
+        GameObject* o = Gos[i].get();
+        if (!o || o->activeSelf()) continue;
+        // Texts shown together stack down by half a unit per slot.
+        Vec2 at{pos.x, pos.y - 0.5f * static_cast<float>(i)};
+        o->setPosition(at);
+        o->setActive(true);
+        if (auto* t = o->getComponent<TitleSkillEffect>()) t->SetText(txt);
+        emitEffect(kind, at, &txt);
+        return true;
+    }
+    return false;
+}
+
+void TitleSkillEffect::fields(FieldVisitor& f) {
+    f("txtTitle", txtTitle);
+    f("anim", anim);
+}
+
+void TitleSkillEffect::SetText(const std::string& text) {
+    if (!txtTitle) txtTitle = getComponentInChildren<Text>(true);
+    if (txtTitle) txtTitle->text = text;
+    startSequence(life());
+}
+
+Seq TitleSkillEffect::life() {
+    co_await WaitGameTime{1.0f};
+    // Switched off; the pop-up plays again from its start when next switched on.
+    gameObject()->setActive(false);
+}
+
+// ---------------------------------------------------------------- the fighters' door
+
+void HitEffectsRelay::hitCircle(Vec2 at) {
+    if (auto* p = port<HitCirclePort>()) p->playHit(at);
+}
+void HitEffectsRelay::hitSmoke(Vec2 at) {
+    if (auto* p = port<HitSmokePort>()) p->playEffect(at);
+}
+void HitEffectsRelay::skillText(Vec2 at, const std::string& text) {
+    if (auto* p = port<SkillTextPort>()) p->playEffect(at, text);
+}
+void HitEffectsRelay::deathEffect(Vec2 at) {
+    if (auto* p = port<DeathCirclePort>()) p->play(at);
+}
+
+}  // namespace brunthe

@@ -1,0 +1,134 @@
+#pragma once
+// Pooled hit effects and floating texts. No object is made during a fight:
+// each pool is filled when the level starts; playing an effect takes the first
+// idle (switched-off) member, places it and switches it on, and the member
+// switches itself off when done. A request with no idle member is dropped.
+#include <string>
+#include <vector>
+
+#include "CameraPorts.h"
+#include "FighterPorts.h"
+#include "Object.h"
+#include "Ref.h"
+#include "Seq.h"
+
+namespace brunthe {
+
+class ParticleSystem;
+class PanelAnimator;
+class Text;
+
+// One pool per particle-effect kind; `pref` names the template.
+class CreateObjectPooling : public Component {
+    BRUNTHE_COMPONENT(CreateObjectPooling)
+public:
+    std::string pref;
+    std::vector<Ref<GameObject>> objectsPool;
+    int maxnumOb = 5;
+
+    void fields(FieldVisitor& f) override;
+    void awake() override;
+    // Plays one idle member at pos; false when every member is busy.
+    bool _ChooseEffect(Vec2 pos);
+};
+
+// On every particle-effect template: the member switches itself off once its
+// particles are done, and clears them when switched off.
+class HitControl : public Component {
+    BRUNTHE_COMPONENT(HitControl)
+public:
+    Ref<ParticleSystem> pars;
+
+    void fields(FieldVisitor& f) override;
+    void onEnable() override;
+    void update() override;
+    void onDisable() override;
+};
+
+class HitSmokeManager : public Component, public HitSmokePort {
+    BRUNTHE_COMPONENT(HitSmokeManager)
+public:
+    Ref<CreateObjectPooling> ob;
+    Vec2 posLate;  // where the last smoke was played
+
+    void fields(FieldVisitor& f) override;
+    void providePorts(Ports& p) override { p.provide<HitSmokePort>(this, lifeToken()); }
+    // Only more than 1 unit from the last smoke: a puff and the hit sound.
+    void playEffect(Vec2 pos) override;
+};
+
+class HitCircleManager : public Component, public HitCirclePort {
+    BRUNTHE_COMPONENT(HitCircleManager)
+public:
+    Ref<CreateObjectPooling> ob;
+
+    void fields(FieldVisitor& f) override;
+    void providePorts(Ports& p) override { p.provide<HitCirclePort>(this, lifeToken()); }
+    void playHit(Vec2 pos) override;
+};
+
+// The large circle of a fighter falling apart.
+class HitCircleBMan : public Component, public DeathCirclePort {
+    BRUNTHE_COMPONENT(HitCircleBMan)
+public:
+    Ref<CreateObjectPooling> ob;
+
+    void fields(FieldVisitor& f) override;
+    void providePorts(Ports& p) override { p.provide<DeathCirclePort>(this, lifeToken()); }
+    void play(Vec2 pos) override;
+};
+
+// A pool of floating texts: shown at once they stack down by half a unit per slot.
+class FloatingTextPool : public Component {
+public:
+    std::string pref;
+    std::vector<Ref<GameObject>> Gos;
+    int maxNum = 5;
+
+    void fields(FieldVisitor& f) override;
+    void start() override;
+    bool show(Vec2 pos, const std::string& txt, const char* kind);
+};
+
+class SkillTextManager : public FloatingTextPool, public SkillTextPort {
+    BRUNTHE_COMPONENT(SkillTextManager)
+public:
+    void providePorts(Ports& p) override { p.provide<SkillTextPort>(this, lifeToken()); }
+    void playEffect(Vec2 pos, const std::string& txt) override { show(pos, txt, "skilltext"); }
+};
+
+class TextCoinManager : public FloatingTextPool, public CoinTextPort {
+    BRUNTHE_COMPONENT(TextCoinManager)
+public:
+    void providePorts(Ports& p) override { p.provide<CoinTextPort>(this, lifeToken()); }
+    void playEffect(Vec2 pos, const std::string& txt) override { show(pos, txt, "cointext"); }
+};
+
+// On every text template: shows the text for 1 s of game time (slow motion
+// lengthens it), then switches the object off, ready for the next use.
+class TitleSkillEffect : public Component {
+    BRUNTHE_COMPONENT(TitleSkillEffect)
+public:
+    Ref<Text> txtTitle;
+    Ref<PanelAnimator> anim;
+
+    void fields(FieldVisitor& f) override;
+    void SetText(const std::string& text);
+
+private:
+    Seq life();
+};
+
+// The fighters' one door to the pools: their HitEffectsPort, passed on to
+// whichever pool managers the scene has.
+class HitEffectsRelay : public Component, public HitEffectsPort {
+    BRUNTHE_COMPONENT(HitEffectsRelay)
+public:
+    void providePorts(Ports& p) override { p.provide<HitEffectsPort>(this, lifeToken()); }
+    void hitCircle(Vec2 at) override;
+    void hitSmoke(Vec2 at) override;
+    void skillText(Vec2 at, const std::string& text) override;
+    void deathEffect(Vec2 at) override;
+};
+
+}  // namespace brunthe

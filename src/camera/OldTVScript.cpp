@@ -1,0 +1,22 @@
+#include "OldTVScript.h"
+
+#include "Registry.h"
+#include "Ui.h"
+
+namespace brunthe {
+
+BRUNTHE_REGISTER_COMPONENT(OldTVScript);
+BRUNTHE_UI_ACTION(OldTVScript, OffOldTV);
+
+void OldTVScript::fields(FieldVisitor& f) { f("twAl", twAl); }
+
+void OldTVScript::PlayOldTV() {
+    if (!twAl) return;
+    twAl->setEnabled(true);
+    twAl->resetToBeginning();
+    twAl->playForward();
+}
+
+void OldTVScript::OffOldTV() { gameObject()->setActive(false); }
+
+}  // namespace brunthe

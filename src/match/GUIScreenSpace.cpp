@@ -1,0 +1,172 @@
+#include "GUIScreenSpace.h"
+
+#include "BadLogic.h"
+#include "CoinManager.h"
+#include "Engine.h"
+#include "Events.h"
+#include "GUIManager.h"
+#include "MatchLinks.h"
+#include "Registry.h"
+#include "Sta.h"
+#include "Time.h"
+#include "Ui.h"
+
+namespace brunthe {
+
+BRUNTHE_REGISTER_COMPONENT(CountdownReadyEffect);
+BRUNTHE_REGISTER_COMPONENT(BG);
+BRUNTHE_REGISTER_COMPONENT(GUIScreenSpace);
+BRUNTHE_UI_ACTION(GUIScreenSpace, clickPause);
+
+namespace {
+void show(const Ref<GameObject>& o, bool on) {
+    if (o) o->setActive(on);
+}
+}  // namespace
+
+// ---- CountdownReadyEffect
+
+void CountdownReadyEffect::fields(FieldVisitor& f) {
+    f("txtNumber", txtNumber);
+    f("anim", anim);
+}
+
+void CountdownReadyEffect::start() {
+    if (txtNumber) txtNumber->gameObject()->setActive(false);
+}
+
+void CountdownReadyEffect::setText(const std::string& text) {
+    if (!txtNumber) return;
+    txtNumber->text = text;
+    txtNumber->gameObject()->setActive(true);
+    if (anim) anim->rebind();
+}
+
+void CountdownReadyEffect::hide() {
+    if (txtNumber) txtNumber->gameObject()->setActive(false);
+}
+
+// ---- BG
+
+void BG::fields(FieldVisitor& f) {
+    f("go", go);
+    f("go2", go2);
+}
+
+void BG::update() {
+    if (p && go && go->text == "GO!") {
+        show(go2, false);
+        p = false;
+    }
+}
+
+// ---- GUIScreenSpace
+
+void GUIScreenSpace::fields(FieldVisitor& f) {
+    f("txtTime", txtTime);
+    f("txtCoin", txtCoin);
+    f("countdownready", countdownready);
+    f("panelWin_Lose", panelWin_Lose);
+    f("GUIPlay", GUIPlay);
+    f("btnPause", btnPause);
+    f("CanvasPlayerSecond", CanvasPlayerSecond);
+    f("canvasJoyLeft", canvasJoyLeft);
+    f("canvasJoyRight", canvasJoyRight);
+}
+
+void GUIScreenSpace::providePorts(Ports& ports) {
+    ports.provide<MatchHudPort>(this, lifeToken());
+    ports.provide<ReadyCountdownPort>(this, lifeToken());
+}
+
+void GUIScreenSpace::awake() {
+    if (!Instance) Instance = this;
+    timer = 0;
+    setCoin(CoinManager::coin);
+    show(GUIPlay, false);
+    twoPlayer = static_cast<bool>(CanvasPlayerSecond);
+    show(btnPause, false);
+}
+
+void GUIScreenSpace::start() {
+    GUIManager* gm = GUIManager::Instance.get();
+    endLessMode = gm && gm->EndlessMode;
+    if (endLessMode) {
+        if (txtCoin) txtCoin->gameObject()->setActive(false);
+        if (GameObject* t = gameObject()->find("GUIPlay/txtTitle")) txtTitleTime = t->getComponent<Text>();
+        if (txtTitleTime) txtTitleTime->text = "kill :";
+    }
+    if (twoPlayer) show(CanvasPlayerSecond, false);
+}
+
+void GUIScreenSpace::update() {
+    if (endLessMode) return;
+    if (BadLogic::win || BadLogic::lose || BadLogic::pause) return;
+    timer += Time::deltaTime();
+    setTextTime(static_cast<int>(timer));
+}
+
+void GUIScreenSpace::setTextTime(int time) {
+    if (txtTime) txtTime->text = " " + std::to_string(time);
+}
+
+void GUIScreenSpace::setCoin(int value) {
+    if (txtCoin) txtCoin->text = std::to_string(value);
+}
+
+void GUIScreenSpace::banner(const std::string& text) {
+    Events::emit("banner", {{"text", text}});
+    if (panelWin_Lose) panelWin_Lose->setText(text);
+}
+
+void GUIScreenSpace::setTextOnWin_Lose(const std::string& text) { banner(text); }
+void GUIScreenSpace::setTextOnWin() { banner("WIN!"); }
+void GUIScreenSpace::setTextOnLose() { banner("LOSE!"); }
+void GUIScreenSpace::setTextOnCompletedMode(const std::string& nameMode) { banner(nameMode); }
+void GUIScreenSpace::setTextSoloMode(const std::string& text) { banner("Player " + text + " win !"); }
+
+void GUIScreenSpace::clearBanner() {
+    if (panelWin_Lose) panelWin_Lose->hide();
+}
+
+void GUIScreenSpace::clickPause() {
+    matchlink::openAd("pause");
+    if (GUIManager* gm = GUIManager::Instance.get()) gm->click_Pause();
+}
+
+bool GUIScreenSpace::checkCompleteInSeconds(int value) const { return timer <= static_cast<float>(value); }
+
+void GUIScreenSpace::startCountReady() {
+    if (countdownready) countdownready->gameObject()->setActive(true);
+    show(GUIPlay, true);
+    if (twoPlayer) show(CanvasPlayerSecond, true);
+    startSequence(countReady());
+}
+
+Seq GUIScreenSpace::countReady() {
+    for (const char* step : {"3", "2", "1", "GO!"}) {
+        Events::emit("countdown", {{"text", step}});
+        if (countdownready) countdownready->setText(step);
+        co_await WaitRealtime{1.0f};
+    }
+    Sta::isJS = true;
+    matchlink::musicPlayClipBG();
+    matchlink::clearCamStart();
+    if (countdownready) {
+        if (countdownready->txtNumber) countdownready->txtNumber->gameObject()->setActive(false);
+        countdownready->gameObject()->setActive(false);
+    }
+    if (GUIManager* gm = GUIManager::Instance.get()) gm->offReady();
+    show(btnPause, true);
+}
+
+void GUIScreenSpace::changeToLeft(bool state) {
+    if (!canvasJoyLeft) return;
+    show(canvasJoyLeft, state);
+    show(canvasJoyRight, !state);
+}
+
+void GUIScreenSpace::showPauseButton(bool on) { show(btnPause, on); }
+void GUIScreenSpace::showGuiPlay(bool on) { show(GUIPlay, on); }
+
+}  // namespace brunthe

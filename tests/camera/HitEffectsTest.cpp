@@ -1,0 +1,139 @@
+// Pooled hit effects and floating texts: nothing is made during a fight, a
+// busy pool drops requests, smoke keeps its distance, texts stack and live on
+// game time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FeltWorld.h"
+#include "HitEffects.h"
+#include "Log.h"
+#include "Particles.h"
+#include "Ui.h"
+
+using namespace brunthe;
+using namespace brunthe::test;
+
+namespace {
+
+TEST(EffectPool, FilledOnceWithNamedSwitchedOffCopies) {
+    FeltWorld world;
+    CreateObjectPooling* pool = world.pool("Smokes", "effects/smoke", 3);
+    ASSERT_EQ(pool->objectsPool.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        GameObject* m = pool->objectsPool[i].get();
+        EXPECT_EQ(m->name, "Smoke" + std::to_string(i));
+        EXPECT_FALSE(m->activeSelf());
+        EXPECT_EQ(m->parent(), pool->gameObject());
+    }
+    // Played: placed, out of the pool object, on until its particles are done.
+    ASSERT_TRUE(pool->_ChooseEffect({4, -1}));
+    GameObject* first = pool->objectsPool[0].get();
+    EXPECT_TRUE(first->activeSelf());
+    EXPECT_EQ(first->parent(), nullptr);
+    EXPECT_EQ(first->position(), Vec2(4, -1));
+    world.seconds(1.5);
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_EQ(first->getComponent<ParticleSystem>()->particleCount(), 0u);
+    ASSERT_TRUE(pool->_ChooseEffect({0, 0}));
+    EXPECT_TRUE(first->activeSelf()) << "the first idle member again";
+}
+
+TEST(EffectPool, AFullPoolDropsRequestsSilently) {
+    FeltWorld world;
+    EventRecorder rec;
+    int errors = 0;
+    Log::setSink([&](LogLevel level, const std::string&) { errors += level == LogLevel::Error; });
+    GameObject* o = world.engine().createObject("HitCircle");
+    CreateObjectPooling* pool = world.pool("Circles", "effects/impact_circle", 2);
+    auto* circles = o->addComponent<HitCircleManager>();
+    circles->ob = pool;
+    for (int i = 0; i < 4; ++i) port<HitCirclePort>()->playHit({float(i), 0});
+    world.frames(1);
+    EXPECT_EQ(FeltWorld::activeMembers(pool->objectsPool), 2);
+    EXPECT_EQ(rec.of("effect").size(), 2u);
+    EXPECT_EQ(errors, 0);
+    Log::setSink({});
+}
+
+// Smoke only more than 1 unit from the last one, each with the hit sound.
+TEST(EffectPool, SmokeKeepsItsDistanceFromTheLastPuff) {
+    struct Case {
+        float apart;
+        size_t puffs, sounds;
+    };
+    for (Case c : {Case{0.8f, 1, 1}, Case{1.0f, 1, 1}, Case{1.2f, 2, 2}}) {
+        FeltWorld world;
+        EventRecorder rec;
+        world.soundPlayer();
+        CreateObjectPooling* pool = world.pool("Smokes", "effects/smoke", 4);
+        auto* smoke = world.engine().createObject("HitSmoke")->addComponent<HitSmokeManager>();
+        smoke->ob = pool;
+        // Through the fighters' door, as a blow's contact plays it.
+        auto* relay = world.engine().createObject("Effects")->addComponent<HitEffectsRelay>();
+        (void)relay;
+        port<HitEffectsPort>()->hitSmoke({5, 2});
+        world.seconds(0.3);  // the first hit sound is over
+        port<HitEffectsPort>()->hitSmoke({5 + c.apart, 2});
+        world.frames(1);
+        EXPECT_EQ(rec.of("effect").size(), c.puffs) << c.apart;
+        EXPECT_EQ(rec.of("sound").size(), c.sounds) << c.apart;
+    }
+}
+
+class FloatingTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameObject* o = new GameObject("SkillText");
+        texts = o->addComponent<SkillTextManager>();
+        texts->pref = "effects/popup_text";
+        texts->maxNum = 4;
+        world.engine().adopt(o);
+        world.frames(1);
+        ASSERT_EQ(texts->Gos.size(), 4u);
+    }
+    GameObject* slot(int i) { return texts->Gos[i].get(); }
+    // Real seconds until slot 0 is switched off again.
+    double lifeOfFirst() {
+        double shown = world.now();
+        while (slot(0)->activeSelf() && world.now() < shown + 10) world.frames(1);
+        return world.now() - shown;
+    }
+    FeltWorld world;
+    SkillTextManager* texts = nullptr;
+};
+
+TEST_F(FloatingTexts, ShownTogetherTheyStackDownByHalfAUnit) {
+    for (const char* t : {"头部 KICK", "BODY PUNCH", "ARM KICK"}) port<SkillTextPort>()->playEffect({3, 2}, t);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(slot(i)->activeSelf());
+        EXPECT_EQ(slot(i)->position(), Vec2(3, 2 - 0.5f * i));
+    }
+    EXPECT_FALSE(slot(3)->activeSelf());
+    EXPECT_EQ(slot(0)->getComponentInChildren<Text>()->text, "头部 KICK");
+    EXPECT_EQ(slot(2)->getComponentInChildren<Text>()->text, "ARM KICK");
+    // A busy pool drops the fifth; each text lives one second.
+    port<SkillTextPort>()->playEffect({0, 0}, "a");
+    port<SkillTextPort>()->playEffect({0, 0}, "b");
+    EXPECT_EQ(FeltWorld::activeMembers(texts->Gos), 4);
+    world.seconds(1.1);
+    EXPECT_EQ(FeltWorld::activeMembers(texts->Gos), 0);
+}
+
+TEST_F(FloatingTexts, ATextShownDuringSlowMotionLastsLongerInRealTime) {
+    port<SkillTextPort>()->playEffect({0, 0}, "HEAD PUNCH");
+    const double normal = lifeOfFirst();
+    EXPECT_NEAR(normal, 1.0, 1.5 / 60);
+
+    SlowMotionScript* s = world.runningSlowMotion();
+    s->_SlowOnHit();
+    world.frames(1);
+    port<SkillTextPort>()->playEffect({0, 0}, "HEAD PUNCH");
+    const double slowed = lifeOfFirst();
+    // About 0.2 s of the second ran at 1/20.
+    EXPECT_GT(slowed, normal + 0.15);
+    EXPECT_LT(slowed, normal + 0.25);
+}
+
+}  // namespace
