@@ -20,6 +20,7 @@
 #include "GfxSystem.h"
 #include "Input.h"
 #include "InputTape.h"
+#include "KnockOutReplay.h"
 #include "Log.h"
 #include "Phone.h"
 #include "Recording.h"
@@ -476,9 +477,18 @@ int runMain(int argc, char** argv) {
             gfx->applyInput(TapeInput::of(TapeInput::Kind::Screen, false, 0, static_cast<float>(replay.screenWidth),
                                           static_cast<float>(replay.screenHeight)));
         }
-        // Without --record the tape holds the current scene's frames only.
-        if (o.record.empty() && o.replay.empty())
-            engine.sceneLoaded.push_back([&tape](const std::string&) { tape.dropBefore(tape.frameCount()); });
+        // The match of each scene load can show its last knock-out again; the
+        // tape keeps its frames (without --record only the current scene's).
+        KnockOutReplay replayer({.engine = &engine,
+                                 .tape = &tape,
+                                 .script = &script,
+                                 .phone = &phone,
+                                 .keepAll = !o.record.empty(),
+                                 .screenshots = o.screenshots,
+                                 .every = RunConfig::getNumber("every", 0.5),
+                                 .window = systems.hasWindow()});
+        engine.addSystem(&replayer);
+        auto quit = [&systems] { return systems.quitRequested(); };
         InputTape::setActive(&tape);
         if (code == 0 && scene.empty()) {
             std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
@@ -508,6 +518,11 @@ int runMain(int argc, char** argv) {
             double dt = 0, played = 0;
             while (tape.nextFrame(dt) && !systems.quitRequested()) {
                 engine.frame(dt);
+                if (replayer.requested()) {
+                    auto before = Clock::now();
+                    replayer.run(quit);
+                    began += Clock::now() - before;
+                }
                 played += dt;
                 if (!o.headless) std::this_thread::sleep_until(began + std::chrono::duration<double>(played));
             }
@@ -517,6 +532,7 @@ int runMain(int argc, char** argv) {
             for (long long f = 0; f < frames; ++f) {
                 tape.beginFrame(o.dt);
                 engine.frame(o.dt);
+                if (replayer.requested()) replayer.run(quit);
             }
         } else if (code == 0) {
             auto last = Clock::now();
@@ -527,6 +543,11 @@ int runMain(int argc, char** argv) {
                 last = now;
                 tape.beginFrame(dt);
                 engine.frame(dt);
+                if (replayer.requested()) {
+                    replayer.run(quit);
+                    // The wall time the replay took is not the game's.
+                    last = Clock::now();
+                }
                 ++frame;
                 if (o.frames >= 0 && frame >= o.frames) break;
                 if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
@@ -540,6 +561,7 @@ int runMain(int argc, char** argv) {
             std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
             if (code == 0) code = kBadArguments;
         }
+        engine.removeSystem(&replayer);
         engine.removeSystem(&phone);
         engine.removeSystem(&samples);
         engine.removeSystem(&watch);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "KnockOutReplay.h"
 #include "Physics.h"
 #include "Process.h"
 #include "Sta.h"
@@ -24,7 +25,8 @@ bool Samples::open(const std::string& path) {
 }
 
 void Samples::endFrame() {
-    if (!file_) return;
+    // A replayed match's frames are not the run's.
+    if (!file_ || KnockOutReplay::running()) return;
     if (PhysicsSystem* physics = PhysicsSystem::current())
         for (Rigidbody2D* b : physics->bodies())
             if (!finite(b->position()) || !finite(b->velocity()) || !std::isfinite(b->rotation()) ||

@@ -43,6 +43,20 @@ public:
     // actions are checked as a script's are); false with `why` set.
     static bool checkPart(const std::string& kind, const nlohmann::json& value, std::string& why);
 
+    // What the script holds from one frame to the next (keys and a pointer to
+    // let go, the nth of the press being applied), to go back to a moment of the run.
+    struct Held {
+        std::vector<int> releaseKeys;
+        bool releasePointer = false;
+        int nth = 0;
+    };
+    Held held() const { return {releaseKeys_, releasePointer_, nth_}; }
+    void setHeld(const Held& h) {
+        releaseKeys_ = h.releaseKeys;
+        releasePointer_ = h.releasePointer;
+        nth_ = h.nth;
+    }
+
     struct Kind {
         const char* name;
         // False with `field` (below the kind's name, may stay empty) and `why` set.

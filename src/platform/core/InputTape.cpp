@@ -109,6 +109,29 @@ void InputTape::rewind() {
     played_ = 0;
 }
 
+InputTape InputTape::slice(std::uint64_t first, std::uint64_t count) const {
+    InputTape out(Mode::Play);
+    std::uint64_t at = 0;
+    for (const Run& r : runs_) {
+        if (count == 0) break;
+        std::uint64_t end = at + r.frames;
+        if (end > first) {
+            std::uint64_t from = std::max(at, first);
+            auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - from, count));
+            if (r.inputs == 0) {
+                out.addRun(r.dt, n);
+            } else {
+                std::vector<TapeInput> ins;
+                for (std::uint32_t i = 0; i < r.inputs; ++i) ins.push_back(input(r.firstInput + i));
+                out.addFrame(r.dt, std::move(ins));
+            }
+            count -= n;
+        }
+        at = end;
+    }
+    return out;
+}
+
 void InputTape::dropBefore(std::uint64_t first) {
     if (first == 0) return;
     if (first >= frames_) {

@@ -116,6 +116,9 @@ public:
     std::size_t inputCount() const { return inputs_.size(); }
     TapeInput input(std::size_t i) const;
     std::uint64_t frameCount() const { return frames_; }
+    // A tape to play of `count` frames from frame `first` (0-based, from the
+    // tape's start; fewer when the tape is shorter).
+    InputTape slice(std::uint64_t first, std::uint64_t count) const;
     // Drops every frame (and its inputs) before frame `first` (0-based, counted
     // from the tape's start), so that frame becomes the first.
     void dropBefore(std::uint64_t first);

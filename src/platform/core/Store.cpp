@@ -52,6 +52,7 @@ struct State {
     bool warnedClosed = false;
     bool readOnly = false;      // loaded, but the disk refuses writes: saves are refused quietly
     bool warnedUnsaved = false;  // the one message that saves cannot happen was given
+    bool held = false;           // holdSaves()
     Store::SaveHook hook;
 };
 
@@ -648,8 +649,24 @@ void Store::deleteAll() {
     st().clearAll = true;
 }
 
+Store::Memory Store::memory() {
+    const State& s = st();
+    return {s.values, s.dirty, s.deleted, s.clearAll};
+}
+
+void Store::restoreMemory(const Memory& m) {
+    State& s = st();
+    s.values = m.values;
+    s.dirty = m.dirty;
+    s.deleted = m.deleted;
+    s.clearAll = m.clearAll;
+}
+
+void Store::holdSaves(bool held) { st().held = held; }
+
 bool Store::save() {
     State& s = st();
+    if (s.held) return true;
     if (!s.open) {
         if (!s.warnedClosed) Log::warning("store: save with no store open; nothing written");
         s.warnedClosed = true;

@@ -34,6 +34,7 @@ namespace {
 GfxSystem* currentGfx = nullptr;
 std::vector<SDL_GameController*>* rumblePads = nullptr;  // the current system's controllers
 int vibrations = 0;
+bool muted = false;  // Vibration::setMuted
 
 const char* kFontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
@@ -79,6 +80,9 @@ struct GfxSystem::Impl {
     std::map<SDL_FingerID, int> extraFingers;
     int nextFinger = 1;
     std::vector<Vec2> padSticks;  // the value last given per controller
+    ReplayView view = ReplayView::Live;
+    std::string caption;
+    bool skipAsked = false;
 
     std::string shotDir;
     double every = 0.5;
@@ -518,7 +522,25 @@ struct GfxSystem::Impl {
         SDL_RenderClear(renderer);
         drawWorld(cam);
         for (Canvas* c : ui::rootCanvases()) drawCanvas(c);
+        if (view == ReplayView::Shown) drawCaption();
         rendered = true;
+    }
+
+    // A replay reads as one: a bar along the bottom (the match's own HUD stays
+    // readable above it) with a red dot and the caption.
+    void drawCaption() {
+        float w = static_cast<float>(width), h = static_cast<float>(height);
+        float bar = std::round(h * 0.09f), top = h - bar;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        fillRect({0, top, w, bar}, {0, 0, 0, 0.72f});
+        if (caption.empty()) return;
+        int px = std::max(8, static_cast<int>(bar * 0.5f));
+        float dot = px * 0.6f, x = bar * 0.5f;
+        drawSpriteRect(Sprites::get("circle"), {x, top + (bar - dot) / 2, dot, dot}, {0.9f, 0.15f, 0.15f, 1}, false, 1);
+        if (TextTex* tt = textTexture(caption, px, 0, 0))
+            drawTexture(tt->tex, nullptr, {std::round(x + dot * 1.6f), std::round(top + (bar - tt->h) / 2),
+                                           static_cast<float>(tt->w), static_cast<float>(tt->h)},
+                        {1, 1, 1, 1});
     }
 
     bool readPixels(std::vector<std::uint32_t>& px, int& w, int& h) {
@@ -631,7 +653,12 @@ struct GfxSystem::Impl {
     // then the game gets it. While a tape plays, the devices' own input is
     // dropped: the tape's inputs are applied instead (beginFrame).
     void device(const TapeInput& in) {
-        if (InputTape::playing()) return;
+        if (InputTape::playing()) {
+            if (view != ReplayView::Live && in.held &&
+                (in.kind == TapeInput::Kind::Pointer || (in.kind == TapeInput::Kind::Key && in.code == static_cast<int>(Key::Escape))))
+                skipAsked = true;
+            return;
+        }
         if (InputTape::recording()) InputTape::active()->note(in);
         apply(in);
     }
@@ -798,10 +825,25 @@ void GfxSystem::beginFrame() {
 
 void GfxSystem::applyInput(const TapeInput& in) { impl_->apply(in); }
 
+void GfxSystem::setReplayView(ReplayView view, const std::string& caption) {
+    impl_->view = view;
+    impl_->caption = caption;
+    impl_->skipAsked = false;
+}
+GfxSystem::ReplayView GfxSystem::replayView() const { return impl_->view; }
+bool GfxSystem::skipAsked() const { return impl_->skipAsked; }
+
 void GfxSystem::draw() {
     Impl& m = *impl_;
     // Input written after this system's beginFrame (the runner's script) still lands this frame.
     Ui::processPointer();
+    if (m.view != ReplayView::Live) {
+        if (m.window && m.view == ReplayView::Shown) {
+            m.render();
+            SDL_RenderPresent(m.renderer);
+        }
+        return;
+    }
     double now = Time::unscaledTime();
     bool shotDue = !m.shotDir.empty() && now + 1e-9 >= m.nextShot;
     if (m.window || shotDue) m.render();
@@ -870,6 +912,7 @@ bool GfxSystem::fontCovers(const std::string& s, std::uint32_t* missing) {
 // ---------------------------------------------------------------- vibration
 
 void Vibration::vibrate() {
+    if (muted) return;
     ++vibrations;
     Events::emit("vibrate");
     if (!rumblePads) return;
@@ -878,6 +921,7 @@ void Vibration::vibrate() {
 }
 
 int Vibration::count() { return vibrations; }
+void Vibration::setMuted(bool on) { muted = on; }
 void Vibration::resetCount() { vibrations = 0; }
 
 }  // namespace brunthe

@@ -37,6 +37,17 @@ public:
     void beginFrame() override;
     // Applies one input as the devices would (a tape's first screen size).
     void applyInput(const TapeInput& in);
+
+    // A match replayed inside the run: Hidden draws nothing and takes no
+    // screenshots (the fast part); Shown draws every frame in a window with
+    // the caption over it and takes no screenshots of its own (render() and
+    // savePng() take the replay's); Live is the game as usual.
+    enum class ReplayView { Live, Hidden, Shown };
+    void setReplayView(ReplayView view, const std::string& caption = "");
+    ReplayView replayView() const;
+    // A tap, a click or the back key since the view last changed (the player
+    // skipping the replay; the input itself does not reach the game).
+    bool skipAsked() const;
     void draw() override;
     void endFrame() override;
     void sceneLoading(const std::string& name, const nlohmann::json& doc) override;
