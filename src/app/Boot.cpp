@@ -7,6 +7,7 @@
 #include "LevelKeys.h"
 #include "Log.h"
 #include "RAMMode.h"
+#include "SceneNames.h"
 #include "SelectModeManager.h"
 #include "Store.h"
 #include "StoredKeys.h"
@@ -29,6 +30,13 @@ bool bootSucai() { return sucai(); }
 FirstRunResult bootScene(const std::string& sceneName) {
     std::string channel;
     if (auto* core = Zk::CoreManager::Instance()) channel = core->GetChannel();
+    // The title scene's manager runs the first-run set-up itself when it is created.
+    if (sceneName == scenes::kTitle) {
+        FirstRunResult r;
+        r.channel = channel;
+        r.titleText = titleForChannel(channel);
+        return r;
+    }
     FirstRunResult boot = FirstRunSetup(sucai(), channel);
 
     auto level = parseLevelSceneName(sceneName);

@@ -10,6 +10,7 @@
 #include "ADManager.h"
 #include "Audio.h"
 #include "AutoPlay.h"
+#include "Background.h"
 #include "BadLogic.h"
 #include "BoosterManager.h"
 #include "CoinManager.h"
@@ -43,6 +44,7 @@ bool gRunning = false;
 struct KnockOutReplay::Snapshot {
     Time::State time;
     std::string random;
+    std::uint64_t serial = 0;  // the next background result's number
     Input::State input;
     InputDevices::State devices;
     std::shared_ptr<const void> ui, messages;
@@ -102,6 +104,7 @@ KnockOutReplay::Snapshot KnockOutReplay::take() const {
     Snapshot s;
     s.time = Time::save();
     s.random = Random::state();
+    s.serial = background::serial();
     s.input = Input::save();
     s.devices = InputDevices::save();
     s.ui = Ui::saveState();
@@ -149,6 +152,7 @@ KnockOutReplay::Snapshot KnockOutReplay::take() const {
 void KnockOutReplay::putBack(const Snapshot& s) {
     Time::restore(s.time);
     Random::setState(s.random);
+    background::setSerial(s.serial);
     Input::restore(s.input);
     InputDevices::restore(s.devices);
     Ui::restoreState(s.ui);

@@ -22,7 +22,7 @@ constexpr double kMaxFrameSeconds = 86400;
 // Pointer and finger positions: screen pixels, a little beyond the screen while dragging.
 constexpr double kMaxPixels = 1e6;
 
-const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai"};
+const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai", "promo"};
 
 struct Named {
     const char* name;
@@ -58,6 +58,7 @@ json inputJson(const TapeInput& in) {
         case K::Touch: return {"touch", in.code, in.held, in.x, in.y};
         case K::Screen: return {"screen", static_cast<int>(in.x), static_cast<int>(in.y)};
         case K::Release: return json::array({"release"});
+        case K::Ready: return {"ready", in.code};
         case K::Script: {
             json value = json::parse(in.value, nullptr, false);
             if (in.code != 0) return {"script", in.name, value, in.code};
@@ -151,6 +152,13 @@ bool readInput(const json& v, TapeInput& in, std::string& why) {
     if (kind == "release") {
         in.kind = K::Release;
         return arity(1);
+    }
+    if (kind == "ready") {
+        in.kind = K::Ready;
+        if (!arity(2)) return false;
+        if (!wholeIn(v[1], 0, INT_MAX, n)) return why = "value 1 (result): expected a whole number from 0", false;
+        in.code = static_cast<int>(n);
+        return true;
     }
     if (kind == "script") {
         // ["script", kind, value] or, for the nth of several buttons, ["script", "press", method, nth].

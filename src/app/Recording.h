@@ -15,6 +15,7 @@
 // Inputs: ["pointer", held, x, y] (screen pixels), ["key", "escape"|"space"|"f2", held],
 // ["steer", "w"|"a"|"s"|"d"|"up"|"down"|"left"|"right", held], ["pad", 1|2, x, y],
 // ["touch", finger, held, x, y], ["screen", width, height], ["release"],
+// ["ready", n] (the nth result of background work first seen done, Background.h),
 // ["script", kind, value] (a part of a scripted action, checked as the script's are).
 //
 // A recording is outside input: it is read with the nesting limited and every

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "ADManager.h"
+#include "Background.h"
+#include "BoardService.h"
 #include "BoardClient.h"
 #include "Boot.h"
 #include "CoreSummaries.h"
@@ -29,10 +31,12 @@
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
 #include "UiInspect.h"
+#include "XyxManager.h"
 #include "ZkManager.h"
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
+#include "TitleFlow.h"
 #include "Version.h"
 
 namespace brunthe {
@@ -53,6 +57,8 @@ struct Options {
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
+    Zk::SimulatedPromo::Setting promo = Zk::SimulatedPromo::Setting::Ready;
+    int width = 0, height = 0;  // --size: the offscreen picture (headless)
     std::string record, replay, samples;
     bool dtGiven = false;
     // The flags that change play, in the order given (a recording keeps them).
@@ -203,6 +209,21 @@ const Flag kFlags[] = {
          if (!BoardClient::validAddress(v)) return why = "needs a board server's address, http://HOST:PORT", false;
          return true;
      }},
+    {"promo", "ready|fail|none",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Zk::SimulatedPromo::parseSetting(v, o.promo)) return why = "needs ready, fail or none", false;
+         return true;
+     }},
+    {"size", "WxH",
+     [](const std::string& v, Options& o, std::string& why) {
+         int w = 0, h = 0;
+         char extra = 0;
+         if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+             return why = "needs WIDTHxHEIGHT in pixels (64 to 8192)", false;
+         o.width = w;
+         o.height = h;
+         return true;
+     }},
     {"record", "FILE",
      [](const std::string& v, Options& o, std::string& why) {
          if (v.empty()) return why = "needs a file name", false;
@@ -273,7 +294,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
         // A replay's run is the recording's: what would make another run is refused.
         for (const std::string& name : o.given)
             if (name == "scene" || name == "seed" || name == "input" || name == "seconds" || name == "frames" ||
-                name == "record" || Recording::playFlag(name))
+                name == "record" || name == "size" || Recording::playFlag(name))
                 return error = "--replay takes the run from the recording; leave out --" + name, false;
         return true;
     }
@@ -448,19 +469,28 @@ int runMain(int argc, char** argv) {
     {
         Engine engine;
         Systems systems(engine, o.headless);
+        if (o.width > 0)
+            if (GfxSystem* g = GfxSystem::current()) g->resize(o.width, o.height);  // a window keeps its own size
         engine.addSystem(&script);
         TimeScaleWatch watch;
         engine.addSystem(&watch);
         engine.addSystem(&samples);
         registerCoreSummaries();
         registerGameSummaries();
+        registerBoardsSummary();
+        Social::reset();
+        // Work off the game loop (downloads, board requests) is waited for at its
+        // first poll, so a headless run gives the same frames on any machine.
+        background::setSettled(o.headless);
 
         // The phone side: simulated, answering what the flags say (a replay's
         // as in the recorded run: with pages and videos drawn when it had a window).
         Zk::resetServicesForNewRun();
+        XyxManager::resetForNewRun();
         Zk::SimulatedPhone phone(o.replay.empty() ? systems.hasWindow() : replay.window);
         phone.channel = RunConfig::get("channel");
         phone.setAll(o.ads);
+        phone.promo.setting = o.promo;
         for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
         Phone::setTransport(&phone);
         engine.addSystem(&phone);
@@ -501,8 +531,10 @@ int runMain(int argc, char** argv) {
         } else if (code == 0) {
             FirstRunResult boot = bootScene(scene);
             Events::addSummary("boot", [boot] {
-                return nlohmann::json{{"channel", boot.channel}, {"titleText", boot.titleText},
-                                      {"loadLevel", boot.loadLevel}, {"firstTimePlayGame", boot.firstTimePlayGame}};
+                // A title scene ran the set-up itself: its result is the boot's.
+                const FirstRunResult& b = StartManager::setupRan ? StartManager::firstSetup : boot;
+                return nlohmann::json{{"channel", b.channel}, {"titleText", b.titleText},
+                                      {"loadLevel", b.loadLevel}, {"firstTimePlayGame", b.firstTimePlayGame}};
             });
             if (!engine.loadSceneNow(scene)) {
                 std::fprintf(stderr, "brunthe: scene '%s' could not be loaded (see the log)\n", scene.c_str());
@@ -529,7 +561,8 @@ int runMain(int argc, char** argv) {
         } else if (code == 0 && o.headless) {
             // parse() bounded both counts by kMaxFrames.
             long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
-            for (long long f = 0; f < frames; ++f) {
+            // An exit chosen in the game ends the run early, as it ends the game.
+            for (long long f = 0; f < frames && !systems.quitRequested(); ++f) {
                 tape.beginFrame(o.dt);
                 engine.frame(o.dt);
                 if (replayer.requested()) replayer.run(quit);
@@ -567,6 +600,8 @@ int runMain(int argc, char** argv) {
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }
+    background::waitIdle(35);  // a download in flight ends within its time-out
+    Social::reset();
     Store::close();
     Events::close();
     return code;

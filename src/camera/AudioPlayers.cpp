@@ -104,6 +104,11 @@ void SoundManager::playClip_Dead() {
     Audio_Dame->playOneShot(clipDead_Player, 1);
 }
 
+void SoundManager::playJingle(const std::string& clip) {
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Dame) return;
+    Audio_Dame->playOneShot(clip, 1);
+}
+
 // ---------------------------------------------------------------- switcher
 
 void MusicAndSoundMan::onEnable() {

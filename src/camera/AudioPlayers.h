@@ -49,6 +49,7 @@ public:
     void playClipDame() override;
     void playClipHit() override;
     void playClip_Dead() override;
+    void playJingle(const std::string& clip) override;
     // A second player that arrived with a later scene removes itself.
     bool duplicate() const { return duplicate_; }
 

@@ -87,6 +87,8 @@ public:
     virtual void playClipDame() = 0;
     virtual void playClipHit() = 0;  // skipped while the last one still plays
     virtual void playClip_Dead() = 0;
+    // A match's jingle ("win", "lose"); by default a player without one stays silent.
+    virtual void playJingle(const std::string& /*clip*/) {}
 };
 
 class AudioSwitchPort {

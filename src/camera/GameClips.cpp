@@ -63,6 +63,21 @@ void GameClips::make() {
         tone(v, 3, 0.6f, 990, 990, 0.25f, 4);
         AudioClips::addPcm("countdown", clipped(std::move(v)));
     }
+    if (!AudioClips::has("win")) {
+        // A rising major arpeggio held on its top note.
+        std::vector<float> v(static_cast<size_t>(1.2f * kRate), 0.0f);
+        const float f[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+        for (int i = 0; i < 4; ++i) tone(v, 0.12f * i, i == 3 ? 0.7f : 0.2f, f[i], f[i], 0.4f, i == 3 ? 3 : 9);
+        AudioClips::addPcm("win", clipped(std::move(v)));
+    }
+    if (!AudioClips::has("lose")) {
+        // Three falling notes sliding down at the end.
+        std::vector<float> v(static_cast<size_t>(1.3f * kRate), 0.0f);
+        const float f[] = {392.0f, 349.23f, 311.13f};
+        for (int i = 0; i < 3; ++i) tone(v, 0.22f * i, 0.3f, f[i], f[i], 0.4f, 6);
+        tone(v, 0.66f, 0.6f, 293.66f, 220.0f, 0.4f, 3);
+        AudioClips::addPcm("lose", clipped(std::move(v)));
+    }
 }
 
 }  // namespace brunthe

@@ -1,5 +1,6 @@
 #include "OldTVScript.h"
 
+#include "AccessOptions.h"
 #include "Registry.h"
 #include "Ui.h"
 
@@ -12,6 +13,7 @@ void OldTVScript::fields(FieldVisitor& f) { f("twAl", twAl); }
 
 void OldTVScript::PlayOldTV() {
     if (!twAl) return;
+    if (AccessOptions::reducedFlashing()) return;  // the player asked for less flashing
     twAl->setEnabled(true);
     twAl->resetToBeginning();
     twAl->playForward();

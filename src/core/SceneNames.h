@@ -9,6 +9,7 @@
 namespace brunthe::scenes {
 
 inline constexpr int kTitleBuildIndex = 0;  // the title scene is first in the build list
+inline constexpr std::string_view kTitle = "Title";  // its name; its manager runs the first-run set-up
 inline constexpr std::string_view kTwoPlayer = "2 Player";
 inline constexpr std::string_view kTwoPlayerBoxer = "2PlayerBoxer";
 inline constexpr std::string_view kEndless = "EndlessMode";

@@ -31,6 +31,8 @@ const std::vector<StoredKey>& storedKeyTable() {
         {keys::Classic1, K::Int, F::Fixed, 4},
         {keys::Classicunlocked, K::Int, F::Fixed, 1},
         {keys::BOARDS_ADDRESS, K::Text, F::NotWritten, 0},
+        {keys::OPT_COLORSAFE, K::Int, F::NotWritten, 0},
+        {keys::OPT_LESSFLASH, K::Int, F::NotWritten, 0},
     };
     return table;
 }

@@ -40,6 +40,10 @@ inline constexpr const char* Classicunlocked = "Classicunlocked";
 // embedded boards. The --boards flag wins over it.
 inline constexpr const char* BOARDS_ADDRESS = "BOARDS_ADDRESS";
 
+// Two options beyond the original set, under keys of their own (never written
+// at first run, so a missing key means off).
+inline constexpr const char* OPT_COLORSAFE = "OPT_COLORSAFE";  // colour-blind-safe side palette
+inline constexpr const char* OPT_LESSFLASH = "OPT_LESSFLASH";  // reduced flashing
 // The mode open from the first run.
 inline constexpr const char* FirstModeKey = "Classic";
 }  // namespace keys

@@ -1,12 +1,19 @@
 #include "AutoPlay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "Engine.h"
+#include "Events.h"
 #include "HealthScript.h"
 #include "Input.h"
+#include "MovementScript.h"
+#include "Physics.h"
 #include "Registry.h"
 #include "RunConfig.h"
+#include "SwapColorOnHit.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -19,22 +26,64 @@ constexpr const char* kSource = "autoplay";
 bool chosen = false;
 bool chosenOn = false;
 
+constexpr float kFrame = 1.0f / 60.0f;  // real seconds of a frame, for counting the frames looked ahead
+constexpr float kReach = 1.1f;         // an enemy fist or foot this close to a guarded part is a threat
+constexpr float kClash = 0.3f;         // weight of a fist or foot meeting the enemy's: a clash hurts nobody and pushes
+constexpr float kHeadBonus = 0.3f;     // a blow on the head is worth a little more reach
+constexpr float kCrowd = 5.0f;         // closing in, other enemies nearer than this are kept off
+constexpr float kAlone = 30.0f;        // no other enemy this near: the driver goes round to the enemy's head
+constexpr float kBreakCap = 5.0f;      // a break ends after this many times `breakTime` of real time, steered or not
+
 Vec2 centreOf(GameObject* fighter, const char* child) {
     GameObject* c = fighter->find(child);
     return c ? c->position() : fighter->position();
 }
+
+// Distance from p to a box collider's rectangle (unrotated, as hazards lie).
+float distanceToBox(Vec2 p, GameObject* o) {
+    auto* box = o->getComponent<BoxCollider2D>();
+    Vec2 scale = o->lossyScale();
+    Vec2 half = box ? Vec2{box->size().x * std::fabs(scale.x), box->size().y * std::fabs(scale.y)} * 0.5f : Vec2{};
+    Vec2 d = p - o->position();
+    float dx = std::max(std::fabs(d.x) - half.x, 0.0f), dy = std::max(std::fabs(d.y) - half.y, 0.0f);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool blocked(const SwapColorOnHit* s) { return !s || !s->enabled() || s->blockdame; }
+
 }  // namespace
+
+// Where a part can touch: its joined end, its middle and, for a fist or foot, its tip.
+std::vector<Vec2> AutoPlay::pointsOf(SwapColorOnHit* s) {
+    std::vector<Vec2> out{s->gameObject()->position()};
+    if (auto* rb = s->rg2d.get()) out.push_back(rb->worldCenterOfMass());
+    if (GameObject* tip = s->trans_pointAT.get()) out.push_back(tip->position());
+    return out;
+}
 
 void AutoPlay::fields(FieldVisitor& f) {
     f("active", active);
     f("maxWeave", maxWeave);
     f("weaveMin", weaveMin);
     f("weaveMax", weaveMax);
-    f("closeRange", closeRange);
+    f("engageRange", engageRange);
+    f("lookAhead", lookAhead);
+    f("thinkEvery", thinkEvery);
+    f("guard", guard);
+    f("spikeMargin", spikeMargin);
+    f("spikeZone", spikeZone);
+    f("flank", flank);
+    f("stallTime", stallTime);
+    f("lockTime", lockTime);
+    f("breakTime", breakTime);
+    f("pressAfter", pressAfter);
 }
 
 void AutoPlay::start() {
     health_ = getComponent<HealthScript>();
+    movement_ = getComponent<MovementScript>();
+    own_ = partsOf(gameObject());
+    startedAt_ = Time::unscaledTime();
     if (RunConfig::has("autoplay")) active = true;
     if (chosen) active = chosenOn;
 }
@@ -53,11 +102,26 @@ void AutoPlay::setActive(bool on) {
 
 void AutoPlay::onDisable() { Input::clearSource(kSource); }
 
+AutoPlay::Parts AutoPlay::partsOf(GameObject* fighter) {
+    Parts p;
+    for (auto* s : fighter->getComponentsInChildren<SwapColorOnHit>(true)) {
+        if (!s->isHit && !s->nameTagAttack.empty())
+            p.attack.emplace_back(s);
+        else if (s->isHit && s->gameObject()->tag != "腿部")  // legs are never hurt by blows
+            p.target.emplace_back(s);
+    }
+    return p;
+}
+
 GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
     // Enemies may be spawned later; a search of the scene every frame is not needed.
     if (Time::unscaledTime() >= nextLookup_) {
+        Engine& engine = Engine::current();
         enemies_.clear();
-        for (GameObject* e : Engine::current().findAllWithTag("Enemy")) enemies_.emplace_back(e);
+        for (GameObject* e : engine.findAllWithTag("Enemy")) enemies_.emplace_back(e);
+        spikes_.clear();
+        for (GameObject* s : engine.findAllWithTag("SPIKES"))
+            if (s->getComponent<BoxCollider2D>()) spikes_.emplace_back(s);
         nextLookup_ = Time::unscaledTime() + 0.25;
     }
     GameObject* best = nullptr;
@@ -76,6 +140,12 @@ GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
     return best;
 }
 
+void AutoPlay::setMode(const char* m) {
+    if (std::string_view(mode_) == m) return;
+    mode_ = m;
+    Events::emit("autoplay", {{"fighter", gameObject()->path()}, {"state", mode_}});
+}
+
 void AutoPlay::publish(Vec2 v) {
     axes_ = v;
     Input::setAxis(kSource, "Horizontal", v.x);
@@ -88,29 +158,324 @@ void AutoPlay::update() {
         chosenOn = !active;
         setActive(chosenOn);
     }
-    if (!active) return;
+    if (!active) {
+        setMode("idle");
+        return;
+    }
     if (health_ && health_->deathed) {
         target_.reset();
+        setMode("idle");
         publish({});
         return;
     }
     Vec2 from = centreOf(gameObject(), "FollowPoint");
     GameObject* enemy = nearestLivingEnemy(from);
+    if (enemy != target_.get()) {
+        enemy_ = enemy ? partsOf(enemy) : Parts{};
+        seenDame_ = seenEnemyDame_ = -1;
+    }
     target_ = enemy;
     if (!enemy) {
+        setMode("idle");
         publish({});
         return;
     }
+    double now = Time::unscaledTime();
     if (Time::unscaledTime() >= nextWeave_) {
         weave_ = Random::range(-maxWeave, maxWeave);
-        if (Random::range(0, 4) == 0) circleSign_ = -circleSign_;
-        nextWeave_ = Time::unscaledTime() + Random::range(weaveMin, weaveMax);
+        nextWeave_ = now + Random::range(weaveMin, weaveMax);
     }
-    Vec2 d = centreOf(enemy, "CenterPoint") - from;
-    Vec2 dir = d.normalized();
-    // Pressed right against the target, swing round it rather than push on the spot.
-    float offset = d.length() < closeRange ? 70.0f * circleSign_ : weave_;
-    publish(rotateDeg(dir, offset));
+    Vec2 to = centreOf(enemy, "CenterPoint");
+    bool close = Vec2::distance(from, to) < engageRange;
+    const float dt = Time::unscaledDeltaTime();
+    const bool free = !(movement_ && movement_->isAdded);
+    // How much of the last couple of seconds the fighter spent knocked back.
+    pinned_ += (1.0f - std::exp(-dt / 2.0f)) * ((free ? 0.0f : 1.0f) - pinned_);
+    if (stalled(enemy->getComponent<HealthScript>())) {
+        // Away from the enemy and round towards the middle of the arena, where there is room.
+        Vec2 away = (from - to).normalized();
+        Vec2 middle = (Vec2{0, 0} - from).normalized();
+        breakDir_ = (away + middle * 0.8f).normalized();
+        if (breakDir_.length() < 0.5f) breakDir_ = rotateDeg(away, 90);
+        breakLeft_ = breakTime;
+        breakUntil_ = now + breakTime * kBreakCap;
+    }
+    // Knocked back, the stick does nothing: the break counts only the time it steers.
+    if (free) breakLeft_ -= dt;
+    if (breakLeft_ <= 0) breakUntil_ = std::min(breakUntil_, now);
+    Vec2 stick;
+    if (now < breakUntil_) {
+        setMode("break away");
+        stick = breakDir_;
+    } else if (!close) {
+        setMode("close in");
+        bool alone = otherEnemies(from, kAlone).empty();
+        Vec2 goal = flank > 0 && alone ? flankPoint(enemy, to) : to;
+        stick = closeIn(from, detour(from, goal));
+    } else {
+        setMode("aim");
+        if (now >= nextThink_) {
+            choice_ = aim();
+            nextThink_ = now + thinkEvery;
+        }
+        stick = choice_;
+    }
+    publish(offSpikes(stick));
+}
+
+bool AutoPlay::stalled(HealthScript* enemy) {
+    double now = Time::unscaledTime();
+    int enemyDame = enemy ? enemy->dame : 0;
+    int dame = enemyDame + (health_ ? health_->dame : 0);
+    if (enemyDame != seenEnemyDame_) {
+        seenEnemyDame_ = enemyDame;
+        lastBlow_ = now;
+    }
+    if (dame != seenDame_) {
+        seenDame_ = dame;
+        lastProgress_ = now;
+    }
+    if (now < breakUntil_) {
+        lastProgress_ = lastBlow_ = now;
+        return false;
+    }
+    // Nobody hurt for a while: stuck. Knocked back nearly all the time with no
+    // blow landed on the enemy: locked, limbs caught in the enemy's.
+    bool stuck = now - lastProgress_ >= stallTime;
+    bool locked = pinned_ > 0.9f && now - lastBlow_ >= lockTime;
+    if (!stuck && !locked) return false;
+    lastProgress_ = lastBlow_ = now;
+    return true;
+}
+
+Vec2 AutoPlay::flankPoint(GameObject* enemy, Vec2 centre) {
+    // Beyond the enemy's head, away from its feet, its fists and feet reach least.
+    GameObject* head = enemy->find("HeadPlayer");
+    if (!head) return centre;
+    Vec2 feet;
+    int n = 0;
+    for (auto& ref : enemy_.attack)
+        if (SwapColorOnHit* s = ref.get(); s && s->gameObject()->name.find("Leg") != std::string::npos) {
+            feet += s->gameObject()->position();
+            ++n;
+        }
+    if (!n) return centre;
+    feet = feet * (1.0f / n);
+    return head->position() + (head->position() - feet).normalized() * flank;
+}
+
+std::vector<GameObject*> AutoPlay::otherEnemies(Vec2 from, float within) {
+    std::vector<GameObject*> out;
+    for (auto& ref : enemies_) {
+        GameObject* e = ref.get();
+        if (!e || e == target_.get() || !e->activeInHierarchy()) continue;
+        auto* h = e->getComponent<HealthScript>();
+        if (h && !h->deathed && Vec2::distance(from, centreOf(e, "CenterPoint")) < within) out.push_back(e);
+    }
+    return out;
+}
+
+Vec2 AutoPlay::detour(Vec2 from, Vec2 to) {
+    // The way to the goal passes the enemy's fists and feet: round them, on the
+    // side of the arena's middle, where there is room.
+    Vec2 way = to - from;
+    float len = way.length();
+    if (len < 1e-3f) return to;
+    Vec2 dir = way * (1.0f / len);
+    float worst = 0;
+    Vec2 at;
+    for (auto& ref : enemy_.attack) {
+        SwapColorOnHit* s = ref.get();
+        if (!s) continue;
+        Vec2 p = s->gameObject()->position();
+        float along = Vec2::dot(p - from, dir);
+        if (along <= 0 || along >= len) continue;
+        float off = ((p - from) - dir * along).length();
+        float clear = kReach + 0.6f - off;
+        if (clear > worst) {
+            worst = clear;
+            at = p;
+        }
+    }
+    if (worst <= 0) return to;
+    Vec2 side{-dir.y, dir.x};
+    if (Vec2::dot(side, Vec2{0, 0} - at) < 0) side = side * -1.0f;
+    return at + side * (kReach + 1.2f);
+}
+
+Vec2 AutoPlay::closeIn(Vec2 from, Vec2 to) {
+    Vec2 stick = rotateDeg((to - from).normalized(), weave_);
+    // One enemy at a time: the others are kept at a distance.
+    for (GameObject* e : otherEnemies(from, kCrowd)) {
+        Vec2 c = centreOf(e, "CenterPoint");
+        float k = 1.0f - Vec2::distance(from, c) / kCrowd;
+        stick = (stick * (1.0f - k) + (from - c).normalized() * (1.5f * k)).normalized();
+    }
+    // Knock-backs near the spikes throw the fighter onto them, and there it is
+    // pushed again and again: an enemy is met away from them.
+    for (auto& ref : spikes_) {
+        GameObject* s = ref.get();
+        if (!s) continue;
+        float d = distanceToBox(from, s);
+        if (d >= spikeZone) continue;
+        float k = 1.0f - d / spikeZone;
+        Vec2 away = (from - s->position()).normalized();
+        stick = (stick * (1.0f - k) + away * (2.0f * k)).normalized();
+    }
+    return stick;
+}
+
+Vec2 AutoPlay::offSpikes(Vec2 stick) {
+    // The model of `aim` keeps the parts off the spikes while engaged; here a
+    // fighter near them is steered away whatever it was doing.
+    Vec2 push;
+    float nearest = spikeMargin;
+    for (auto& ref : spikes_) {
+        GameObject* s = ref.get();
+        if (!s) continue;
+        for (auto* list : {&own_.attack, &own_.target})
+            for (auto& p : *list) {
+                if (!p) continue;
+                for (Vec2 at : pointsOf(p.get())) {
+                    float d = distanceToBox(at, s);
+                    if (d >= spikeMargin) continue;
+                    nearest = std::min(nearest, d);
+                    push += (at - s->position()).normalized() * (1.0f - d / spikeMargin);
+                }
+            }
+    }
+    if (push.length() < 1e-3f) return stick;
+    // The nearer the spikes, the more the way off them counts against the wish to fight.
+    float k = 1.0f - nearest / spikeMargin;
+    return (stick * (1.0f - k) + push.normalized() * (1.0f + k)).normalized();
+}
+
+Vec2 AutoPlay::aim() {
+    MovementScript* m = movement_.get();
+    Rigidbody2D* body = m ? m->rigi2d.get() : nullptr;
+    if (!body) return {};
+    // Knocked back: the locomotion does not listen; keep the last choice.
+    if (m->isAdded) return choice_;
+
+    struct Point {
+        Vec2 p;
+        bool head;
+    };
+    std::vector<Point> hits, threats;
+    // The locomotion pushes once a frame; the bodies move by the frame's game
+    // time, only a small part of it in the slow motion of a blow.
+    const int steps = std::max(1, static_cast<int>(lookAhead / kFrame + 0.5f));
+    const float step = Time::deltaTime();
+    const float horizon = steps * step;
+    // The enemy's parts move on as they go.
+    for (auto& ref : enemy_.target) {
+        SwapColorOnHit* s = ref.get();
+        if (blocked(s)) continue;
+        auto* rb = s->rg2d.get();
+        Vec2 v = rb ? rb->velocity() : Vec2{};
+        for (Vec2 at : pointsOf(s)) hits.push_back({at + v * horizon, s->isHead});
+    }
+    for (auto& ref : enemy_.attack) {
+        SwapColorOnHit* s = ref.get();
+        if (blocked(s)) continue;
+        auto* rb = s->rg2d.get();
+        Vec2 v = rb ? rb->velocity() : Vec2{};
+        for (Vec2 at : pointsOf(s)) threats.push_back({at + v * horizon, false});
+    }
+    // The other enemies' fists and feet hurt as much.
+    const Vec2 here = centreOf(gameObject(), "FollowPoint");
+    for (GameObject* e : otherEnemies(here, 8.0f))
+        for (auto* s : e->getComponentsInChildren<SwapColorOnHit>())
+            if (!s->isHit && !blocked(s)) {
+                auto* rb = s->rg2d.get();
+                Vec2 v = rb ? rb->velocity() : Vec2{};
+                for (Vec2 at : pointsOf(s)) threats.push_back({at + v * horizon, false});
+            }
+    if (hits.empty()) return closeIn(centreOf(gameObject(), "FollowPoint"), centreOf(target_.get(), "CenterPoint"));
+
+    // A fight that drags on is pressed to an end: head against head hurts both
+    // sides alike, and the player's side has the deeper health.
+    const bool pressing = pressAfter > 0 && Time::unscaledTime() - startedAt_ >= pressAfter;
+    const Vec2 pivot = body->worldCenterOfMass();
+    const Vec2 v0 = body->velocity();
+    struct Own {
+        Vec2 r;  // from the pivot
+        bool attack, head;
+    };
+    std::vector<Own> own;
+    for (auto& ref : own_.attack)
+        if (SwapColorOnHit* s = ref.get(); !blocked(s))
+            for (Vec2 at : pointsOf(s)) own.push_back({at - pivot, true, false});
+    for (auto& ref : own_.target)
+        if (SwapColorOnHit* s = ref.get())
+            for (Vec2 at : pointsOf(s)) own.push_back({at - pivot, false, s->isHead});
+
+    const Vec2 grav = Physics2D::gravity() * body->gravityScale();
+    auto cost = [&](Vec2 stick) {
+        // The locomotion's rules: the stick's angle is the spin in degrees per
+        // second, its length times the ramp is added to the velocity below the top speed.
+        float spin = stick.length() > 0 ? std::atan2(stick.y, stick.x) * kRad2Deg : 0.0f;
+        Vec2 v = v0, shift;
+        float ramp = m->speedTemp;
+        bool pushes = !m->delayBlock && !m->inranger && !m->delayAddForce;
+        for (int i = 0; i < steps; ++i) {
+            if (ramp < m->moveSpeed) ramp += m->speedVelocity;
+            if (pushes) {
+                if (std::fabs(v.x) < m->moveSpeed) v.x += stick.x * ramp;
+                if (std::fabs(v.y) < m->moveSpeed) v.y += stick.y * ramp;
+            }
+            v += grav * step;
+            v = v * (1.0f / (1.0f + step * body->linearDrag()));
+            shift += v * step;
+        }
+        float turn = spin * horizon * m->speedRo;
+        float best = std::numeric_limits<float>::max(), danger = 0, spikes = 0;
+        for (const Own& o : own) {
+            Vec2 at = pivot + shift + rotateDeg(o.r, turn);
+            for (auto& s : spikes_)
+                if (s) {
+                    float d = distanceToBox(at, s.get());
+                    if (d < spikeMargin) spikes += (spikeMargin - d) * (spikeMargin - d);
+                }
+            if (o.attack) {
+                for (const Point& h : hits) best = std::min(best, Vec2::distance(at, h.p) - (h.head ? kHeadBonus : 0.0f));
+                for (const Point& t : threats) {
+                    float d = kReach - Vec2::distance(at, t.p);
+                    if (d > 0) danger += kClash * d * d;
+                }
+            } else {
+                if (o.head && pressing)
+                    for (const Point& h : hits)
+                        if (h.head) best = std::min(best, Vec2::distance(at, h.p) - kHeadBonus);
+                for (const Point& t : threats) {
+                    float d = kReach - Vec2::distance(at, t.p);
+                    if (d > 0) danger += d * d * (o.head ? 1.5f : 1.0f);
+                }
+            }
+        }
+        float zone = 0;
+        for (auto& s : spikes_)
+            if (s) {
+                float d = distanceToBox(pivot + shift, s.get());
+                if (d < spikeZone) zone += (spikeZone - d) / spikeZone;
+            }
+        return best + (pressing ? 0.25f : 1.0f) * guard * danger + 4.0f * spikes + 2.0f * zone;
+    };
+
+    Vec2 bestStick = choice_;
+    float bestCost = cost(choice_) - 0.05f;  // a small preference for the current choice avoids dithering
+    for (int a = 0; a < 16; ++a) {
+        Vec2 dir = rotateDeg({1, 0}, a * 22.5f);
+        for (float len : {1.0f, 0.3f}) {
+            float c = cost(dir * len);
+            if (c < bestCost) {
+                bestCost = c;
+                bestStick = dir * len;
+            }
+        }
+    }
+    if (float c = cost({}); c < bestCost) bestStick = {};
+    return bestStick;
 }
 
 }  // namespace brunthe

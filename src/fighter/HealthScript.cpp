@@ -166,7 +166,7 @@ void HealthScript::death() {
     deathed = true;
     if (auto* c = port<FightCameraPort>(); c && centerTrans) c->removeTarget(centerTrans.get());
     signal(FighterDied{go, isPlayer});
-    Events::emit("death", {{"fighter", go->path()}, {"tag", go->tag}});
+    Events::emit("death", {{"fighter", go->path()}, {"side", side()}, {"tag", go->tag}});
 }
 
 Seq HealthScript::loseSequence() {
@@ -212,7 +212,7 @@ Seq HealthScript::fallApartSequence() {
         ++parts;
     }
     if (auto* s = port<SlowMotionPort>()) s->setSlowing(false);
-    Events::emit("fallapart", {{"fighter", gameObject()->path()}, {"parts", parts}, {"removeAfter", t}});
+    Events::emit("fallapart", {{"fighter", gameObject()->path()}, {"side", side()}, {"parts", parts}, {"removeAfter", t}});
     co_await EndOfFrame{};
 }
 

@@ -65,6 +65,8 @@ public:
     void death();
     void RevivePlayer();
 
+    // The side named in events: "player" or "enemy".
+    const char* side() const { return isPlayer ? "player" : "enemy"; }
     // The slider value the bar shows: (health - dame) / health.
     float barValue() const;
 

@@ -97,6 +97,7 @@ void MovementScript::fields(FieldVisitor& f) {
     f("power", power);
     f("blocked", blocked);
     f("timeLockControl", timeLockControl);
+    f("maxLockControl", maxLockControl);
 }
 
 void MovementScript::start() {
@@ -275,9 +276,14 @@ Seq MovementScript::pushCooldown() {
 }
 
 Seq MovementScript::quietWindow() {
+    float held = 0;
     for (;;) {
         co_await WaitGameTime{timeLockControl};
-        if (countAddLate == countAdd) {
+        held += timeLockControl;
+        // Pushes every few tenths of a second (two fighters' feet caught in each
+        // other, clashing) would otherwise hold the lock for minutes.
+        bool tooLong = maxLockControl > 0 && held >= maxLockControl;
+        if (countAddLate == countAdd || tooLong) {
             checkGravity();
             isAdded = false;
             countAdd = 0;

@@ -4,7 +4,8 @@
 // velocity along it with a ramp that restarts after every knock-back, and keeps
 // the fighter's gravity pointing away from the arena's horizontal midline (y = 0).
 // Knock-backs push the main body and lock steering until the fighter has been
-// left alone for `timeLockControl` seconds of game time.
+// left alone for `timeLockControl` seconds of game time, or for at most
+// `maxLockControl` seconds when it is set.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     bool isAdded = false;         // knocked back: steering, turning and side check suspended
     bool blocked = false;         // request for the float sequence
     float timeLockControl = 0.6f; // quiet window (game seconds) that ends a lock
+    // Longest lock (game seconds, counted in whole quiet windows) even while
+    // pushes keep coming; 0: no limit.
+    float maxLockControl = 0;
     float speedRo = 1.0f;
     Ref<EnemyMovement> enemyMovemet;
     bool inranger = false;

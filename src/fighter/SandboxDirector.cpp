@@ -6,6 +6,7 @@
 #include "HealthScript.h"
 #include "Registry.h"
 #include "Sta.h"
+#include "Time.h"
 
 namespace brunthe {
 
@@ -14,6 +15,7 @@ BRUNTHE_REGISTER_COMPONENT(SandboxDirector);
 void SandboxDirector::fields(FieldVisitor& f) {
     f("restartDelay", restartDelay);
     f("markerTime", markerTime);
+    f("drawAfter", drawAfter);
 }
 
 void SandboxDirector::start() {
@@ -36,6 +38,23 @@ void SandboxDirector::collect() {
     if (GameObject* p = engine.findWithTag("Player")) player_ = p->getComponent<HealthScript>();
     for (GameObject* e : engine.findAllWithTag("Enemy"))
         if (auto* h = e->getComponent<HealthScript>()) enemies_.emplace_back(h);
+    progressed();
+    lastProgress_ = Time::unscaledTime();
+}
+
+bool SandboxDirector::progressed() {
+    // A removed enemy keeps the damage last seen on it: its death counted when it happened.
+    seenDame_.resize(enemies_.size() + 1, 0);
+    bool changed = false;
+    auto see = [&](HealthScript* h, int& seen) {
+        if (h && h->dame != seen) {
+            seen = h->dame;
+            changed = true;
+        }
+    };
+    see(player_.get(), seenDame_[0]);
+    for (size_t i = 0; i < enemies_.size(); ++i) see(enemies_[i].get(), seenDame_[i + 1]);
+    return changed;
 }
 
 void SandboxDirector::update() {
@@ -45,12 +64,18 @@ void SandboxDirector::update() {
     int living = 0;
     for (auto& h : enemies_)
         if (h && !h->deathed) ++living;
-    if (player_ && player_->deathed)
+    double now = Time::unscaledTime();
+    if (progressed()) lastProgress_ = now;
+    if (player_ && player_->deathed) {
         result_ = "lose";
-    else if (!enemies_.empty() && living == 0)
+    } else if (!enemies_.empty() && living == 0) {
         result_ = "win";
-    else
+    } else if (now - lastProgress_ >= drawAfter) {
+        result_ = "draw";
+        Events::emit("draw", {{"quiet", now - lastProgress_}, {"enemiesLeft", living}});
+    } else {
         return;
+    }
     ended_ = true;
     Sta::isJS = false;
     Events::emit("fightend", {{"result", result_}});

@@ -1,5 +1,8 @@
 #include "SwapColorOnHit.h"
 
+#include <utility>
+
+#include "AccessOptions.h"
 #include "BadLogic.h"
 #include "Content.h"
 #include "Engine.h"
@@ -87,6 +90,7 @@ void SwapColorOnHit::awake() {
     }
 
     isPlayer = side == kPlayerSide;
+    side_ = isPlayer ? "player" : "enemy";
     isHead = nameTag == "HEAD";
     blockdame_death = false;
     isBody = nameTag == "BODY";
@@ -229,7 +233,7 @@ void SwapColorOnHit::start() {
         colorHit = setup->colorHit;
         colorHitA = setup->coloHitA;
     }
-    paint(colorNormal, orderLayerNormal);
+    paint(AccessOptions::sideColor(isPlayer, colorNormal), orderLayerNormal);
     modeBoxer = modeBoxerNow();
     callStart = true;
 }
@@ -268,6 +272,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
             std::string kind = kindOf(other);
             emitHit(1, other, kind);
             changeColorOnHit();
+            blowKind_ = kind;
             int d = gameObject()->tag == "头部" ? 2 : 1;
             if (isPlayer)
                 changeHealth(d);
@@ -290,7 +295,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
             emitHit(2, other, kindOf(other));
             if (!isHit) playSmoke(p);
             if (isHit && !shield) {
-                hurt(1);
+                hurt(1, kindOf(other));
                 delayShield();
                 waitEndFrame(p, nameTag, kindOf(other));
                 playCircle(p);
@@ -330,7 +335,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
         if (!shield) {
             std::string kind = kindOf(other);
             emitHit(4, other, kind);
-            hurt(1);
+            hurt(1, kind);
             playCircle(p);
             waitEndFrame(p, nameTag, kind);
             delayShield();
@@ -345,13 +350,13 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
         emitHit(5, other, "BOUNCE");
         os->add_force(p - pos, ratioAddForceDame);
         if (!os->shield) {
-            os->hurt(2);
+            os->hurt(2, "BOUNCE");
             os->delayShield();
         }
         pushFighter(movement.get(), pos - p);
         add_force(pos - p, ratioAddForceDame);
         if (!shield) {
-            hurt(2);
+            hurt(2, "BOUNCE");
             waitEndFrame(p, nameTag, "BOUNCE");
             playCircle(p);
             delayShield();
@@ -366,7 +371,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
         os->tagName != tagName && os->isHit && os->enabled() && !os->modeBoxer_Fix && !os->blockdame) {
         emitHit(6, other, "BUTT");
         if (os->isHead && !shield) {
-            hurt(1);
+            hurt(1, "BUTT");
             playCircle(p);
             waitEndFrame(p, nameTag, "BUTT");
             delayShield();
@@ -390,17 +395,24 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     }
 }
 
-void SwapColorOnHit::hurt(int d) {
+void SwapColorOnHit::hurt(int d, const std::string& kind) {
     changeColorOnHit();
+    blowKind_ = kind;
     changeHealth(d);
 }
 
 void SwapColorOnHit::emitHit(int rule, GameObject* other, const std::string& kind) {
-    Events::emit("hit", {{"rule", rule}, {"part", gameObject()->path()}, {"other", other->path()}, {"kind", kind}});
+    Events::emit("hit", {{"rule", rule},
+                         {"side", side_},
+                         {"part", gameObject()->path()},
+                         {"other", other->path()},
+                         {"kind", kind}});
 }
 
 void SwapColorOnHit::emitDamage(int amount) {
-    nlohmann::json e = {{"fighter", ""}, {"part", gameObject()->path()}, {"amount", amount}};
+    nlohmann::json e = {{"fighter", ""}, {"side", side_}, {"part", gameObject()->path()}, {"amount", amount}};
+    // What carried the blow, as the floating text names it ("KICK", "STICK", "BULLET", ...).
+    if (!blowKind_.empty()) e["kind"] = std::exchange(blowKind_, std::string());
     if (HealthScript* h = healthScript.get()) {
         e["fighter"] = h->gameObject()->path();
         e["dame"] = h->dame;

@@ -105,7 +105,7 @@ public:
 private:
     void runRules(const Collision2D& c);
     void lungeTrigger(Collider2D* other);
-    void hurt(int d);
+    void hurt(int d, const std::string& kind);
     void emitHit(int rule, GameObject* other, const std::string& kind);
     void emitDamage(int amount);
     void addFixCollider(const std::string& resource);
@@ -114,6 +114,11 @@ private:
     // Colour (and drawing order) of every sprite of the part except those tagged "BLOCKCOLOR".
     void paint(Color c, int order);
     void paintColor(Color c);
+    // "player" or "enemy", fixed at creation: a part let go at death no longer
+    // shows its fighter in its path.
+    const char* side_ = "enemy";
+
+    std::string blowKind_;  // the kind of the blow being judged, for the damage event
 
     Seq shieldSeq();
     Seq blockDameSeq();

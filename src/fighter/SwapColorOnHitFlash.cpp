@@ -1,4 +1,5 @@
 // The drawing side of a body part: its sprites' colours and the hit flash.
+#include "AccessOptions.h"
 #include "Events.h"
 #include "FighterPorts.h"
 #include "HealthScript.h"
@@ -29,7 +30,7 @@ void SwapColorOnHit::paintColor(Color c) {
 }
 
 void SwapColorOnHit::changeColorOnHit() {
-    paint(colorHit, orderLayerNormal + 1);
+    paint(AccessOptions::hitColor(isPlayer, colorNormal, colorHit), orderLayerNormal + 1);
     Events::emit("flash", {{"part", gameObject()->path()}});
     startSequence(flashSeq());
 }
@@ -38,9 +39,9 @@ void SwapColorOnHit::changeColorOnHit() {
 Seq SwapColorOnHit::flashSeq() {
     if (auto* s = port<SlowMotionPort>()) s->setSlowing(true);
     co_await WaitRealtime{timedelay / 1.5f};
-    paintColor(colorHitA);
+    if (!AccessOptions::reducedFlashing()) paintColor(colorHitA);  // the white burst
     co_await WaitRealtime{timedelay};
-    paint(colorNormal, orderLayerNormal);
+    paint(AccessOptions::sideColor(isPlayer, colorNormal), orderLayerNormal);
 }
 
 }  // namespace brunthe

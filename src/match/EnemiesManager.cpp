@@ -2,6 +2,7 @@
 
 #include "BadLogic.h"
 #include "CoinManager.h"
+#include "EndlessModeManager.h"
 #include "Engine.h"
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
@@ -52,6 +53,10 @@ void EnemiesManager::start() {
 void EnemiesManager::findeEnemies() {
     emiesFindNew.clear();
     for (GameObject* e : Engine::current().findAllWithTag("Enemy")) emiesFindNew.emplace_back(e);
+}
+
+void EnemiesManager::endlessGetEnemy() {
+    if (EndlessModeManager* s = EndlessModeManager::Instance_.get()) s->replaceFallen();
 }
 
 bool EnemiesManager::killAllEnemy() const { return BadLogic::win; }

@@ -42,7 +42,8 @@ public:
 
     // RosterPort
     void removeEnemy(Vec2 at) override { removeEnemy_(at); }
-    void endlessGetEnemy() override {}
+    // An endless enemy fell a second ago: the endless spawner sends the next.
+    void endlessGetEnemy() override;
 
     // FightRosterView: the level's enemies as the roster took them.
     std::vector<GameObject*> framedEnemies() override;

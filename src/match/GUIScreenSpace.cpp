@@ -1,6 +1,7 @@
 #include "GUIScreenSpace.h"
 
 #include "BadLogic.h"
+#include "CameraPorts.h"
 #include "CoinManager.h"
 #include "Engine.h"
 #include "Events.h"
@@ -119,9 +120,22 @@ void GUIScreenSpace::banner(const std::string& text) {
     if (panelWin_Lose) panelWin_Lose->setText(text);
 }
 
-void GUIScreenSpace::setTextOnWin_Lose(const std::string& text) { banner(text); }
-void GUIScreenSpace::setTextOnWin() { banner("WIN!"); }
-void GUIScreenSpace::setTextOnLose() { banner("LOSE!"); }
+void GUIScreenSpace::jingle(const std::string& clip) {
+    if (auto* s = port<SoundEffectsPort>()) s->playJingle(clip);
+}
+
+void GUIScreenSpace::setTextOnWin_Lose(const std::string& text) {
+    banner(text);
+    jingle("win");  // the mode's last level won
+}
+void GUIScreenSpace::setTextOnWin() {
+    banner("WIN!");
+    jingle("win");
+}
+void GUIScreenSpace::setTextOnLose() {
+    banner("LOSE!");
+    jingle("lose");
+}
 void GUIScreenSpace::setTextOnCompletedMode(const std::string& nameMode) { banner(nameMode); }
 void GUIScreenSpace::setTextSoloMode(const std::string& text) { banner("Player " + text + " win !"); }
 

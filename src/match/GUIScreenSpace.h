@@ -85,6 +85,7 @@ public:
 private:
     Seq countReady();
     void banner(const std::string& text);
+    void jingle(const std::string& clip);  // the win or lose clip, through the sound player
 };
 
 }  // namespace brunthe

@@ -8,6 +8,7 @@
 #include "Joystick.h"
 #include "Registry.h"
 #include "Sta.h"
+#include "Time.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -20,20 +21,48 @@ BRUNTHE_REGISTER_COMPONENT(CentreRow);
 
 void ScreenWatch::fields(FieldVisitor& f) { f("screenName", screenName); }
 
-void ScreenEventsWatcher::lateUpdate() {
-    for (ScreenWatch* w : Engine::current().findObjectsOfType<ScreenWatch>(true)) {
+// The search goes through the scene's hidden parts too (a screen may be hidden
+// from the start), so it costs as much as the scene is big. Fighters carry no
+// screens and are most of a scene (an endless pool holds dozens, inactive), so
+// their trees are passed over; and screens come and go with objects, so the
+// search runs when the number of objects changed, and once a second of real
+// time besides.
+void ScreenEventsWatcher::findWatches() {
+    Engine& engine = Engine::current();
+    objectsAtSearch_ = engine.objectCount();
+    nextSearch_ = Time::unscaledTime() + 1.0;
+    std::vector<ScreenWatch*> watches;
+    for (GameObject* root : engine.roots())
+        if (root->tag != "Player" && root->tag != "Enemy")
+            for (ScreenWatch* w : root->getComponentsInChildren<ScreenWatch>(true)) watches.push_back(w);
+    std::vector<Seen> found;
+    for (ScreenWatch* w : watches) {
         auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& s) { return s.watch.get() == w; });
-        if (it == seen_.end()) {
-            seen_.push_back({Ref<ScreenWatch>(w), false});
-            it = seen_.end() - 1;
-        }
+        found.push_back(it == seen_.end() ? Seen{Ref<ScreenWatch>(w), w->screenName, false} : *it);
+    }
+    // Screens gone since the last frame stay until the frame has dealt with them.
+    for (const Seen& s : seen_)
+        if (!s.watch) found.push_back(s);
+    seen_ = std::move(found);
+}
+
+void ScreenEventsWatcher::lateUpdate() {
+    if (Engine::current().objectCount() != objectsAtSearch_ || Time::unscaledTime() >= nextSearch_) findWatches();
+    for (Seen& s : seen_) {
+        ScreenWatch* w = s.watch.get();
+        if (!w) continue;
         bool visible = w->gameObject()->activeInHierarchy();
-        if (visible != it->visible) {
-            it->visible = visible;
+        if (visible != s.visible) {
+            s.visible = visible;
             Events::emit("screen", {{"name", w->screenName}, {"visible", visible}});
         }
     }
-    std::erase_if(seen_, [](const Seen& s) { return !s.watch; });
+    // A screen removed while showing (the tutorial closes so) is hidden now.
+    std::erase_if(seen_, [](const Seen& s) {
+        if (s.watch) return false;
+        if (s.visible) Events::emit("screen", {{"name", s.name}, {"visible", false}});
+        return true;
+    });
 }
 
 void JoystickIdleFade::fields(FieldVisitor& f) {

@@ -32,9 +32,13 @@ public:
 private:
     struct Seen {
         Ref<ScreenWatch> watch;
+        std::string name;
         bool visible = false;
     };
+    void findWatches();
     std::vector<Seen> seen_;
+    size_t objectsAtSearch_ = 0;
+    double nextSearch_ = 0;
 };
 
 // The joystick shows faintly while nobody touches it.

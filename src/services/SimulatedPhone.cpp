@@ -119,6 +119,7 @@ PhoneValue SimulatedPhone::call(Target, const std::string& method, const std::ve
         return {};
     }
     if (method == "applicationExit" || method == "setKeyEnable") return {};
+    if (promo.handles(method)) return promo.call(method, args);
     Log::warning("simulated phone: no method " + method);
     return {};
 }
@@ -155,6 +156,7 @@ void SimulatedPhone::finishVideo(bool watched) {
 }
 
 void SimulatedPhone::beginFrame() {
+    promo.beginFrame();
     if (!video_.playing) return;
     double elapsed = Time::unscaledTime() - video_.startedAt;
     if (!overlays_) {

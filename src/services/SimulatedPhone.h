@@ -17,11 +17,14 @@
 //   openExitGame(), openMoreGame(), openPrivacyPolicy(), openUserAgreementByWeb()
 //                         a simple page over the game in a window; nothing headless
 //   applicationExit(), setKeyEnable()   nothing
+//   getXyxConfigString(), requestXyxConfig(code), xyxAdClickExposure(clicked, id)
+//                         the promotion list (SimulatedPromo.h), `promo`
 #include <map>
 #include <string>
 
 #include "Engine.h"
 #include "Phone.h"
+#include "SimulatedPromo.h"
 #include "Ui.h"
 
 namespace brunthe::Zk {
@@ -50,6 +53,7 @@ public:
     AdSetting settingFor(const std::string& position) const;
 
     std::string channel;
+    SimulatedPromo promo;
     bool bridgeClass = true;  // false: the library has no static class, calls go to the activity
 
     // PhoneTransport

@@ -38,7 +38,10 @@ Played play(const std::string& name, double seconds, const json& input, bool sho
     fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("knockout-" + name);
     fs::remove_all(d);
     fs::create_directories(d / "shots");
-    std::ofstream(d / "in.json") << input.dump();
+    // A fresh data folder opens the level on its tutorial: never again, on the second frame.
+    json actions = input;
+    actions.insert(actions.begin(), json{{"t", 2.0 / 60}, {"press", "TutorialManager.NeverShowAgain"}});
+    std::ofstream(d / "in.json") << actions.dump();
     std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --scene Classic_1 --autoplay --seed 1 --seconds " +
                       std::to_string(seconds) + " --data-dir " + (d / "data").string() + " --events " +
                       (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() + " --input " +

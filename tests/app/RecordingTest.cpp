@@ -31,6 +31,7 @@ Recording everyKind() {
     r.tape.note(TapeInput::of(K::Touch, true, 3, 10, 20));
     r.tape.note(TapeInput::of(K::Screen, false, 0, 1024, 768));
     r.tape.note(TapeInput::of(K::Release));
+    r.tape.note(TapeInput::of(K::Ready, false, 12));
     r.tape.note(TapeInput::script("axes", R"({"Horizontal":0.1,"Vertical":-1})"));
     TapeInput second = TapeInput::script("press", "\"SkipMission\"");
     second.code = 2;  // the third of several
@@ -115,6 +116,7 @@ TEST(Recording, EveryMalformedFileIsRefusedWithItsPlace) {
         {frame("[\"script\", \"axes\", {\"Horizontal\": 2}]"),
          "field 'frames/0/in/0': \"axes\": field 'Horizontal': expected a number from -1 to 1"},
         {frame("[\"script\", \"teleport\", 1]"), "unknown kind of action 'teleport'"},
+        {frame("[\"ready\", -1]"), "value 1 (result)"},
         {frame("[\"script\", \"key\", \"space\", 1]"), "value 3 (nth)"},
         {frame("[\"script\", \"press\", \"SkipMission\", 1001]"), "value 3 (nth)"},
         {frame(""), "field 'frames/0/in': expected a list of inputs"},

@@ -59,12 +59,19 @@ struct Played {
     }
 };
 
+// A fresh data folder opens a level on its tutorial: the player asks never to
+// see it again on the second frame, and the mission panel shows then.
+constexpr double kTutorialClosed = 2.0 / 60;
+
 // One run on a fresh data folder; `input` is the --input file's JSON.
 Played play(const std::string& name, const std::string& args, const json& input = json::array()) {
     fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("match-" + name);
     fs::remove_all(d);
     fs::create_directories(d);
-    std::ofstream(d / "in.json") << input.dump();
+    json actions = input;
+    if (args.find("--scene Classic_") != std::string::npos)
+        actions.insert(actions.begin(), json{{"t", kTutorialClosed}, {"press", "TutorialManager.NeverShowAgain"}});
+    std::ofstream(d / "in.json") << actions.dump();
     std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --seed 1 --data-dir " + (d / "data").string() +
                       " --events " + (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() +
                       " --input " + (d / "in.json").string() + " " + args + " >" + (d / "out.txt").string() + " 2>&1";
@@ -117,7 +124,7 @@ TEST(RunnerMatch, Classic1WonWithAutoplayStoresStarsAndCoinsAndGoesOnToLevel2) {
     Played r = play("win-2", "--scene Classic_1 --seconds " + std::to_string(when(end) + 3) + " --autoplay", input);
     ASSERT_EQ(r.code, 0);
 
-    EXPECT_EQ(when(r.screen("mission", true)), 1.0 / 60) << "the panel shows on the first frame";
+    EXPECT_EQ(when(r.screen("mission", true)), kTutorialClosed) << "the panel shows as the tutorial closes";
     EXPECT_EQ(when(r.screen("mission", false)), start[0]["t"].get<double>());
     std::vector<std::string> counted;
     for (auto& e : r.of("countdown")) counted.push_back(e["text"]);
@@ -233,7 +240,9 @@ TEST(RunnerMatch, AHealthBoosterBoughtInThePauseScreenHealsThePlayer) {
 }
 
 TEST(RunnerMatch, TheTitleListsTheOpenLevelsAndAPressWithNoButtonOnlyWarns) {
-    const json input = json::array({press(0.5, "NoSuchMethod"), press(1.0, "playLevel")});
+    const json input = json::array({press(0.2, "NoSuchMethod"), press(0.3, "StartManager.one_player"),
+                                    press(0.4, "StartManager.activeSelectMode"), press(0.5, "ButtonMode.OnClickButton"),
+                                    press(0.6, "ButtonLevel.OnClickButton")});
     Played r = play("title", "--seconds 1.5", input);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.first("scene")["name"], "Title");

@@ -19,7 +19,8 @@ struct RunResult {
     int code;
     std::vector<nlohmann::json> events;
     nlohmann::json summary;
-    std::string output;  // stdout and stderr
+    std::string output;      // stdout and stderr
+    std::string eventBytes;  // the event log as written
 };
 
 fs::path freshDir(const std::string& name) {
@@ -35,9 +36,15 @@ RunResult run(const std::string& name, const std::string& args) {
                       (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() + " " + args +
                       " >" + (d / "out.txt").string() + " 2>&1";
     int status = std::system(cmd.c_str());
-    RunResult r{WEXITSTATUS(status), {}, nullptr, {}};
+    RunResult r{WEXITSTATUS(status), {}, nullptr, {}, {}};
     std::ifstream out(d / "out.txt");
     r.output.assign(std::istreambuf_iterator<char>(out), {});
+    {
+        std::ifstream raw(d / "ev.jsonl", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << raw.rdbuf();
+        r.eventBytes = bytes.str();
+    }
     std::ifstream ev(d / "ev.jsonl");
     for (std::string line; std::getline(ev, line);)
         if (!line.empty()) r.events.push_back(nlohmann::json::parse(line));
@@ -84,6 +91,23 @@ TEST(Runner, SameArgumentsGiveTheSameRun) {
     RunResult b = run("same-b", "--scene Demo --frames 90 --seed 3");
     ASSERT_EQ(a.code, 0);
     EXPECT_EQ(a.events, b.events);
+    EXPECT_EQ(a.summary, b.summary);
+}
+
+// A real fight with physics, blows, deaths and a restart, played by the
+// autoplay driver, comes out byte for byte the same from two processes.
+TEST(Runner, AutoplayedSandboxFightIsTheSameInTwoProcesses) {
+    const std::string args = "--scene Sandbox --autoplay --seconds 40 --seed 6";
+    RunResult a = run("fight-a", args);
+    RunResult b = run("fight-b", args);
+    ASSERT_EQ(a.code, 0);
+    ASSERT_EQ(b.code, 0);
+    EXPECT_GT(count(a, "damage"), 10);
+    EXPECT_GT(count(a, "death"), 0);
+    EXPECT_GT(count(a, "autoplay"), 0);
+    EXPECT_EQ(count(a, "scene"), 2) << "the fight ended and the Sandbox started again";
+    EXPECT_FALSE(a.eventBytes.empty());
+    EXPECT_TRUE(a.eventBytes == b.eventBytes) << "the event logs differ";
     EXPECT_EQ(a.summary, b.summary);
 }
 

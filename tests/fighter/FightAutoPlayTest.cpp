@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "AutoPlay.h"
 #include "BadLogic.h"
@@ -50,6 +51,17 @@ protected:
         EXPECT_GE(Vec2::dot(s, d), std::cos(driver->maxWeave * kDeg2Rad) - 1e-4f) << what;
     }
 
+    // Holds the player knocked back (steering locked) for `seconds`.
+    void knockedBack(double seconds) {
+        double end = Time::unscaledTime() + seconds;
+        while (Time::unscaledTime() < end) {
+            player.movement->isAdded = true;
+            w.frames(1);
+        }
+        player.movement->isAdded = false;
+    }
+    bool breaking() const { return std::string(driver->mode()) == "break away"; }
+
     TestWorld w;
     F2Key key;
     TestFighter player, near, far;
@@ -98,4 +110,70 @@ TEST_F(AutoPlayDriver, F2TogglesItAndTheChoiceOutlivesARestart) {
     EXPECT_NE(stick(), Vec2(0, 0));
 }
 
+// Nobody hurt for `stallTime`: the driver breaks away from the enemy for
+// `breakTime` of steering; time knocked back, when the stick does nothing, does
+// not count. Then it comes in again, and a blow restarts the watch.
+TEST_F(AutoPlayDriver, FightWithoutProgressBreaksAwayForItsSteeringTime) {
+    EventRecorder rec;
+    w.seconds(driver->stallTime - 0.1);
+    EXPECT_FALSE(breaking());
+    w.seconds(0.2);
+    ASSERT_TRUE(breaking());
+    EXPECT_GT(Vec2::dot(stick(), player.center->position() - near.root->position()), 0.0f) << "away from the enemy";
+    knockedBack(2.0);
+    w.frames(1);
+    EXPECT_TRUE(breaking()) << "knocked back, the break waits";
+    w.seconds(driver->breakTime + 0.1);
+    EXPECT_FALSE(breaking());
+    ASSERT_FALSE(rec.of("autoplay").empty());
+    EXPECT_EQ(rec.of("autoplay").back()["fighter"], "Player");
+    int breaks = 0;
+    for (auto& e : rec.of("autoplay")) breaks += e["state"] == "break away";
+    EXPECT_EQ(breaks, 1);
+    // A blow now and then is progress.
+    for (int i = 0; i < 3; ++i) {
+        w.seconds(driver->stallTime - 1);
+        player.health->changeHealth(1);
+        EXPECT_FALSE(breaking());
+    }
+}
+
+// Knocked back nearly all the time and no blow landed on the enemy for
+// `lockTime`: the limbs are caught in the enemy's, even while the player is
+// still hurt now and then. Blows landed on the enemy are progress.
+TEST_F(AutoPlayDriver, KnockedBackWithoutABlowOnTheEnemyIsALock) {
+    player.health->health = 30;
+    near.health->health = 30;
+    for (bool enemyHurt : {false, true}) {
+        SCOPED_TRACE(enemyHurt ? "blows land on the enemy" : "only the player is hurt");
+        bool broke = false;
+        for (int second = 0; second < 8 && !broke; ++second) {
+            (enemyHurt ? near : player).health->changeHealth(1);
+            double end = Time::unscaledTime() + 1.0;
+            while (Time::unscaledTime() < end && !broke) {
+                player.movement->isAdded = true;
+                w.frames(1);
+                broke = breaking();
+            }
+        }
+        EXPECT_EQ(broke, !enemyHurt);
+        player.movement->isAdded = false;
+        w.seconds(driver->breakTime * 6);  // any break is over
+    }
+}
+
+// A fighter next to the spikes steers off them before it goes for the enemy.
+TEST_F(AutoPlayDriver, StaysOffTheSpikes) {
+    auto* spikes = new GameObject("Spikes");
+    spikes->tag = "SPIKES";
+    spikes->addComponent<BoxCollider2D>()->setSize({2.0f, 0.4f});
+    spikes->setPosition(player.root->position() + Vec2{-0.8f, -0.5f});
+    w.engine->adopt(spikes);
+    w.frames(1);
+    Vec2 s = stick();
+    Vec2 off = (player.center->position() - spikes->position()).normalized();
+    EXPECT_GT(Vec2::dot(s, off), 0.5f) << s.x << ", " << s.y;
+}
+
 }  // namespace
+

@@ -13,6 +13,7 @@
 #include "FighterPorts.h"
 #include "HealthScript.h"
 #include "Input.h"
+#include "Physics.h"
 #include "SwapColorOnHit.h"
 #include "Systems.h"
 #include "TestWorld.h"
@@ -65,6 +66,7 @@ TEST(HitSandbox, PlayerSteeredIntoAStandingEnemyLandsBlowsWithTheirTexts) {
         GameObject* f = w.engine->find(d["fighter"].get<std::string>());
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(d["health"], f->getComponent<HealthScript>()->health);
+        EXPECT_EQ(d["side"], f->tag == "Player" ? "player" : "enemy");
     }
     for (auto& f : rec.of("flash")) flashed.insert(f["part"].get<std::string>());
     EXPECT_EQ(hurtParts, flashed);
@@ -77,6 +79,7 @@ TEST(HitSandbox, PlayerSteeredIntoAStandingEnemyLandsBlowsWithTheirTexts) {
     for (auto& h : rec.of("hit")) {
         if (h["rule"] != 4) continue;
         const std::string path = h["part"].get<std::string>();
+        EXPECT_EQ(h["side"], path.rfind("Player/", 0) == 0 ? "player" : "enemy") << h.dump();
         GameObject* part = w.engine->find(path);
         ASSERT_NE(part, nullptr);
         const std::string text = part->getComponent<SwapColorOnHit>()->nameTag + " " + h["kind"].get<std::string>();
@@ -89,6 +92,48 @@ TEST(HitSandbox, PlayerSteeredIntoAStandingEnemyLandsBlowsWithTheirTexts) {
     }
     EXPECT_GT(enemyBlows, 0);
     Input::reset();
+}
+
+// A fallen enemy's parts are let go of (their paths lose the fighter's name);
+// what they touch afterwards is still told as the enemy's.
+TEST(HitSandbox, EventsNameTheSideAlsoAfterThePartsAreLetGo) {
+    BadLogic::resetDefaults();
+    TestWorld w;
+    Systems systems(*w.engine, true);
+    ASSERT_TRUE(w.engine->loadSceneNow("Sandbox"));
+    for (auto* ai : w.engine->findObjectsOfType<EnemyMovement>()) ai->setEnabled(false);
+    w.seconds(3.5);  // past the frozen opening: parts fall again
+    EventRecorder rec;
+    w.frames(2);
+    auto* enemy = w.engine->find("Enemy")->getComponent<HealthScript>();
+    GameObject* head = w.engine->find("Enemy/HeadPlayer");
+    enemy->changeHealth(enemy->health);
+    w.frames(10);
+    ASSERT_EQ(rec.of("fallapart").size(), 1u);
+    EXPECT_EQ(rec.of("fallapart")[0]["side"], "enemy");
+    ASSERT_EQ(rec.of("death").size(), 1u);
+    EXPECT_EQ(rec.of("death")[0]["side"], "enemy");
+
+    GameObject* spikes = w.engine->find("Spikes");
+    ASSERT_TRUE(head && spikes);
+    ASSERT_EQ(head->parent(), nullptr);
+    auto* body = head->getComponent<Rigidbody2D>();
+    head->setPosition(spikes->position() + Vec2{0, 0.9f});
+    body->setVelocity({0, -6});
+    nlohmann::json touch;
+    for (int i = 0; i < 60 && touch.is_null(); ++i) {
+        w.frames(1);
+        for (auto& h : rec.of("hit"))
+            if (h["part"] == "HeadPlayer") touch = h;
+    }
+    ASSERT_FALSE(touch.is_null()) << "the let-go head never touched the spikes";
+    EXPECT_EQ(touch["side"], "enemy");
+    EXPECT_EQ(touch["rule"], 0);
+
+    auto* player = w.engine->find("Player")->getComponent<HealthScript>();
+    player->changeHealth(player->health);
+    ASSERT_EQ(rec.of("death").size(), 2u);
+    EXPECT_EQ(rec.of("death")[1]["side"], "player");
 }
 
 }  // namespace

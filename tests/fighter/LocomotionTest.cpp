@@ -138,6 +138,38 @@ TEST(LocomotionKnockBack, PushDuringTheQuietWindowExtendsTheLock) {
     EXPECT_FALSE(a.m->isAdded);
 }
 
+// Feet caught in each other push both fighters every few tenths of a second;
+// the lock lasts at most `maxLockControl` (whole quiet windows) however often
+// pushes come, and without a limit it lasts as long as they do.
+TEST(LocomotionKnockBack, PushesThatKeepComingHoldTheLockAtMostTheLimit) {
+    struct Case {
+        float limit;
+        double freeAt;  // game seconds after the first push; < 0: still locked after 6 s
+    };
+    for (Case c : {Case{0.0f, -1}, Case{2.0f, 2.0}, Case{2.5f, 3.0}}) {
+        LocomotionWorld a("Arena");
+        ASSERT_TRUE(a.loaded);
+        a.floatFree({0, -1});
+        a.frames(2);
+        ASSERT_FLOAT_EQ(a.m->timeLockControl, 1.0f);
+        a.m->maxLockControl = c.limit;
+        const double start = Time::time();
+        double nextPush = start, freeAt = -1;
+        while (Time::time() - start < 6.0) {
+            if (!a.m->isAdded && Time::time() > start && freeAt < 0) freeAt = Time::time() - start;
+            if (Time::time() >= nextPush) {
+                a.m->add_force({1, 0});
+                nextPush += 0.3;
+            }
+            a.frames(1);
+        }
+        if (c.freeAt < 0)
+            EXPECT_LT(freeAt, 0) << "limit " << c.limit;
+        else
+            EXPECT_NEAR(freeAt, c.freeAt, 2.0 / 60) << "limit " << c.limit;
+    }
+}
+
 TEST(LocomotionKnockBack, LockSuspendsSteeringAndTurning) {
     LocomotionWorld a("Arena");
     ASSERT_TRUE(a.loaded);

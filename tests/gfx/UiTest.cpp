@@ -300,6 +300,35 @@ TEST_F(UiTest, SliderPartsFollowTheValue) {
     EXPECT_NEAR(fr.width, sr.width * 0.25f, 0.01);
 }
 
+// A switched-off slider with a handle is drawn dimmed; a health bar (no handle,
+// not interactable) shows its fill at full colour.
+TEST_F(UiTest, OnlySliderControlsAreDimmedWhenSwitchedOff) {
+    GameObject* c = canvas();
+    auto bar = [&](const char* name, Vec2 pos, bool handle) {
+        auto* s = rect(name, c, pos, {400, 30})->addComponent<Slider>();
+        s->interactable = false;
+        s->handle = handle;
+        s->fillColor = {1, 0, 0, 1};
+        s->setValue(1);
+        return s;
+    };
+    Slider* health = bar("bloodStrip", {0, 100}, false);
+    Slider* control = bar("volume", {0, -100}, true);
+    world.frames(1);
+    gfx->render();
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(gfx->readPixels(px, w, h));
+    // RGBA8888: red in the top byte. Sampled a quarter along, away from the handle.
+    auto redAt = [&](Slider* s) {
+        Rect r = s->gameObject()->getComponent<RectTransform>()->screenRect();
+        int x = static_cast<int>(r.x + r.width * 0.25f), y = static_cast<int>(r.y + r.height * 0.5f);
+        return static_cast<int>(px[static_cast<size_t>(y) * w + x] >> 24);
+    };
+    EXPECT_EQ(redAt(health), 255);
+    EXPECT_LT(redAt(control), 200);
+}
+
 // ---------------------------------------------------------------- scroll views
 
 class ScrollTest : public UiTest {

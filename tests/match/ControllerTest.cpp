@@ -131,8 +131,7 @@ TEST(Controller, WinningTheLastLevelOpensTheNextModeAndPaysFifty) {
     EXPECT_EQ(RAMMode::nameMode, "Warrior");
     EXPECT_EQ(RAMMode::nameLevel, "1");
     EXPECT_EQ(RAMMode::keyModeNext, "Legend");
-    // The build has no Warrior scenes yet: the level list is the way on.
-    EXPECT_EQ(m.w.engine->sceneName(), "Title");
+    EXPECT_EQ(m.w.engine->sceneName(), "Warrior_1") << "the next mode's first level follows";
 }
 
 TEST(Controller, PauseFreezesAtTheCameraAndResumeFollowsTheMusicOption) {

@@ -24,7 +24,7 @@ struct WaveSpawner : WaveSpawnerPort {
 
 TEST(Roster, TheLastOfThreeWinsAtOnceAndTheEndScreenFollowsOneRealSecondLater) {
     MatchWorld m;
-    m.open("Classic_3");
+    m.open("Classic_9");
     m.startFight();
     auto foes = m.enemies();
     ASSERT_EQ(foes.size(), 3u);
@@ -55,7 +55,7 @@ TEST(Roster, TheLastOfThreeWinsAtOnceAndTheEndScreenFollowsOneRealSecondLater) {
 
 TEST(Roster, KillRewardsRiseByTenUpToThirty) {
     MatchWorld m;
-    m.open("Classic_3");
+    m.open("Classic_9");
     m.startFight();
     m.roster().numTotalEnemy = 10;  // no victory in the way
     std::vector<int> deltas;
@@ -108,7 +108,7 @@ TEST(Roster, TheBannerNamesTheEndOfAModeOrTheVersusWinner) {
 
 TEST(Roster, EndlessDeathsChangeNeitherCountNorCoins) {
     MatchWorld m;
-    m.open("Classic_3");
+    m.open("Classic_9");
     m.startFight();
     m.roster().endlessMode = true;
     const int before = CoinManager::coin;
@@ -136,7 +136,7 @@ TEST(Roster, AWaveLevelAsksForOneMoreEnemyPerDeathOnceItsOwnAreDown) {
 
 TEST(Roster, KillingEveryoneTouchesOnlyTheLiving) {
     MatchWorld m;
-    m.open("Classic_3");
+    m.open("Classic_9");
     m.startFight();
     auto foes = m.enemies();
     MatchWorld::finish(foes[0]);          // dead, still in the scene

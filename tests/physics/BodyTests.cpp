@@ -314,6 +314,25 @@ TEST_F(PhysicsWorldTest, OnlyAFastContinuousBodyRunsTheContinuousPass) {
     }
 }
 
+// A one-step push counts in the step it is given: a resting ball struck hard
+// enough to cross a thin wall within one step stops at it.
+TEST_F(PhysicsWorldTest, AOneStepPushOfARestingContinuousBodyRunsThePassInThatStep) {
+    Physics2D::setGravity({0, 0});
+    GameObject* wall = engine->createObject("Wall");
+    wall->setPosition({1, 0});
+    wall->addComponent<BoxCollider2D>()->setSize({0.1f, 4});
+    auto* rb = ball("Shot", {0, 0}, 0.1f)->getComponent<Rigidbody2D>();
+    rb->setContinuousCollision(true);
+    step(1);
+    std::uint64_t before = physics.continuousStepCount();
+    // 80 units/s after one step: 1.6 units, past the wall, in that step.
+    const float push = 80.0f * rb->mass() / kH;
+    rb->addForce({push, 0});
+    step(1);
+    EXPECT_GT(physics.continuousStepCount(), before);
+    EXPECT_LT(rb->position().x, 1.0f);
+}
+
 // Spin counts as well as speed: a thin continuous stick turning in place
 // sweeps its tips through its neighbours, a slow turn does not.
 TEST_F(PhysicsWorldTest, ASpinningContinuousBodyRunsTheContinuousPassOnlyWhenFast) {

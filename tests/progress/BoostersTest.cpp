@@ -19,7 +19,7 @@ const char* kSlots = "GUIManager/GUI_/panelPause/Card/Boosters/";
 const char* kShop = "GUIManager/GUI_/panelPause/Card/Shop/";
 
 // A level paused in the fight with the given stock.
-void pausedWith(MatchWorld& m, int health, int strength, int kill, const std::string& scene = "Classic_3") {
+void pausedWith(MatchWorld& m, int health, int strength, int kill, const std::string& scene = "Classic_9") {
     m.boot(scene);
     Store::setInt(keys::BOOSTER_HEALTH, health);
     Store::setInt(keys::BOOSTER_STRENGH, strength);

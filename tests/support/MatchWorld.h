@@ -18,6 +18,7 @@
 #include "PlayerMovement.h"
 #include "SimulatedPhone.h"
 #include "Store.h"
+#include "StoredKeys.h"
 #include "TestWorld.h"
 #include "Time.h"
 #include "UiInspect.h"
@@ -41,9 +42,11 @@ public:
 
     // The first-run values are written by the boot; a test seeds the store after
     // `boot()` and before `load()` to stand for earlier play.
+    // The player has seen the tutorial: the level opens on its mission panel.
     void boot(const std::string& scene) {
         scene_ = scene;
         bootScene(scene);
+        Store::setInt(keys::NEVERSHOWAGAIN, 1);
     }
     void load() { ASSERT_TRUE(w.engine->loadSceneNow(scene_)); }
     void open(const std::string& scene) {

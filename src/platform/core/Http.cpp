@@ -10,6 +10,15 @@ namespace brunthe {
 
 namespace {
 
+std::mutex& routesMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::string>& routes() {
+    static std::map<std::string, std::string> r;
+    return r;
+}
+
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -105,6 +114,12 @@ HttpReply HttpClient::send(const HttpRequest& request) {
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
+    struct curl_slist* connectTo = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(routesMutex());
+        for (auto& [from, to] : routes()) connectTo = curl_slist_append(connectTo, (from + ":" + to).c_str());
+    }
+    if (connectTo) curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo);
     struct curl_slist* headers = nullptr;
     // No "Expect: 100-continue" round trip before a body.
     headers = curl_slist_append(headers, "Expect:");
@@ -116,6 +131,7 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(headers);
+    curl_slist_free_all(connectTo);
     if (rc != CURLE_OK) {
         reply.status = 0;
         reply.body.clear();
@@ -128,6 +144,14 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
     return reply;
+}
+
+void HttpClient::routeHost(const std::string& hostPort, const std::string& target) {
+    std::lock_guard<std::mutex> lock(routesMutex());
+    if (target.empty())
+        routes().erase(hostPort);
+    else
+        routes()[hostPort] = target;
 }
 
 std::string HttpClient::escape(const std::string& text) {

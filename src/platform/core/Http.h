@@ -44,6 +44,12 @@ public:
     // "a b/c" -> "a%20b%2Fc": a text made safe as one path segment or query value.
     static std::string escape(const std::string& text);
 
+    // Every later request to host:port (any client, any thread) connects to
+    // target ("127.0.0.1:PORT") instead, the address and its Host header kept:
+    // how a simulated service answers on loopback under a stable address. An
+    // empty target removes the route.
+    static void routeHost(const std::string& hostPort, const std::string& target);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

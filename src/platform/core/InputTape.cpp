@@ -102,6 +102,16 @@ std::vector<TapeInput> InputTape::inputsOf(TapeInput::Phase phase) const {
     return out;
 }
 
+bool InputTape::has(TapeInput::Kind kind, int code) const {
+    if (currentRun_ >= runs_.size()) return false;
+    const Run& r = runs_[currentRun_];
+    for (std::uint32_t i = 0; i < r.inputs; ++i) {
+        const Kept& k = inputs_[r.firstInput + i];
+        if (k.kind == kind && k.code == code) return true;
+    }
+    return false;
+}
+
 void InputTape::rewind() {
     run_ = 0;
     inRun_ = 0;

@@ -32,9 +32,10 @@ struct TapeInput {
         Screen,   // the screen's size in pixels: x, y
         Release,  // everything held let go (the window lost focus)
         Script,   // a scripted action's part: name = its kind, value = its JSON text
+        Ready,    // background work first seen done: code = its number (Background.h)
     };
-    // Which beginFrame applies it: the devices' system or the script's.
-    enum class Phase : std::uint8_t { Devices, Script };
+    // Who takes it: the devices' system, the script's, or the background work's poll.
+    enum class Phase : std::uint8_t { Devices, Script, Background };
 
     Kind kind = Kind::Pointer;
     bool held = false;
@@ -59,7 +60,9 @@ struct TapeInput {
         return in;
     }
 
-    Phase phase() const { return kind == Kind::Script ? Phase::Script : Phase::Devices; }
+    Phase phase() const {
+        return kind == Kind::Script ? Phase::Script : kind == Kind::Ready ? Phase::Background : Phase::Devices;
+    }
     bool operator==(const TapeInput&) const = default;
 };
 
@@ -106,6 +109,8 @@ public:
     bool nextFrame(double& dt);
     // The current frame's inputs of one phase, in their order (playing).
     std::vector<TapeInput> inputsOf(TapeInput::Phase phase) const;
+    // Whether the current frame has an input of that kind and code (playing).
+    bool has(TapeInput::Kind kind, int code) const;
     // Back to before the first frame.
     void rewind();
     // Frames handed out by nextFrame() so far.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "Engine.h"
@@ -241,11 +242,53 @@ float AudioClips::length(const std::string& name) {
     return c ? c->length : 0;
 }
 
+namespace {
+// Loudness of samples: the RMS over the 20 ms windows that are not silent, in
+// dB of full scale; -inf for silence.
+float loudnessOf(const std::vector<float>& v, int rate) {
+    const size_t w = std::max<size_t>(1, static_cast<size_t>(rate) / 50);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t at = 0; at < v.size(); at += w) {
+        double win = 0;
+        size_t end = std::min(v.size(), at + w);
+        for (size_t i = at; i < end; ++i) win += static_cast<double>(v[i]) * v[i];
+        if (win / static_cast<double>(end - at) < 1e-6) continue;  // below -60 dB: a pause
+        sum += win;
+        n += end - at;
+    }
+    if (n == 0) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(10.0 * std::log10(sum / static_cast<double>(n)));
+}
+
+// Every clip made in code plays at the same loudness, so no sound stands out
+// of the mix by being made louder: scaled to kLevel, peaks then rounded off
+// softly below full scale (which keeps the loudness within a fraction of a dB).
+constexpr float kLevel = -20.0f;
+void level(std::vector<float>& v, int rate) {
+    float l = loudnessOf(v, rate);
+    if (!std::isfinite(l)) return;
+    const float gain = std::pow(10.0f, (kLevel - l) / 20.0f);
+    for (float& x : v) {
+        float y = x * gain;
+        if (!std::isfinite(y)) y = 0;
+        x = std::abs(y) <= 0.8f ? y : std::copysign(0.8f + 0.2f * std::tanh((std::abs(y) - 0.8f) / 0.2f), y);
+    }
+}
+}  // namespace
+
+float AudioClips::loudness(const std::string& name) {
+    Clip* c = findClip(name);
+    if (!c || c->samples.empty()) return -std::numeric_limits<float>::infinity();
+    return loudnessOf(c->samples, c->rate);
+}
+
 void AudioClips::addPcm(const std::string& name, std::vector<float> samples, int rate) {
     Clip& c = clips()[name];
     int version = c.version + 1;
     c = Clip{};
     c.rate = rate > 0 ? rate : 44100;
+    level(samples, c.rate);
     c.samples = std::move(samples);
     c.length = static_cast<float>(c.samples.size()) / c.rate;
     c.version = version;

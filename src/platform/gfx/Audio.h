@@ -19,8 +19,12 @@ public:
     static bool has(const std::string& name);
     // Length in seconds; 0 for an unknown clip.
     static float length(const std::string& name);
-    // Registers (or replaces) a clip from mono samples in -1..1.
+    // Registers (or replaces) a clip from mono samples in -1..1, levelled to the
+    // loudness every clip made in code shares.
     static void addPcm(const std::string& name, std::vector<float> samples, int sampleRate = 44100);
+    // Loudness in dB of full scale (RMS over the parts that are not silent) of a
+    // clip given as samples; -inf for a file, silence or an unknown name.
+    static float loudness(const std::string& name);
     static std::vector<std::string> names();
 };
 

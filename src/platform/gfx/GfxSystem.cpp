@@ -469,7 +469,9 @@ struct GfxSystem::Impl {
         bg.a *= n.alpha;
         fc.a *= n.alpha;
         hc.a *= n.alpha;
-        if (!s.isInteractable()) {
+        // Dimming tells a control that cannot be used now; a bar without a
+        // handle only shows a value and keeps its colours.
+        if (s.handle && !s.isInteractable()) {
             fc = mul(fc, {0.6f, 0.6f, 0.6f, 0.8f});
             hc = mul(hc, {0.6f, 0.6f, 0.6f, 0.8f});
         }
@@ -679,7 +681,8 @@ struct GfxSystem::Impl {
                 Input::setKey(Key::F2, false);
                 InputDevices::reset();
                 break;
-            case TapeInput::Kind::Script: break;
+            case TapeInput::Kind::Script:
+            case TapeInput::Kind::Ready: break;
         }
     }
 

@@ -231,7 +231,7 @@ public:
     // Parts that follow the value; when none is set the slider draws a track, fill and handle itself.
     Ref<RectTransform> fillRect;
     Ref<RectTransform> handleRect;
-    bool handle = true;  // self-drawn: with a handle (false for health bars)
+    bool handle = true;  // self-drawn: with a handle; without one it is a display-only bar, never dimmed
     Color backgroundColor{0.15f, 0.15f, 0.18f, 0.9f};
     Color fillColor{0.95f, 0.75f, 0.2f, 1};
     Color handleColor{1, 1, 1, 1};

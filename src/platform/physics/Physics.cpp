@@ -205,6 +205,7 @@ void Rigidbody2D::moveRotation(float deg) {
 
 void Rigidbody2D::addForce(Vec2 f) {
     if (!std::isfinite(f.x) || !std::isfinite(f.y)) return;
+    if (continuous_) stepForce_ += f;
     if (body_) {
         body_->ApplyForceToCenter(toB2(f), true);
         return;
@@ -216,6 +217,11 @@ void Rigidbody2D::addForce(Vec2 f) {
 void Rigidbody2D::addForceAtPosition(Vec2 f, Vec2 point) {
     if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(point.x) || !std::isfinite(point.y)) return;
     if (body_) {
+        if (continuous_) {
+            Vec2 r = point - fromB2(body_->GetWorldCenter());
+            stepForce_ += f;
+            stepTorque_ += r.x * f.y - r.y * f.x;
+        }
         body_->ApplyForce(toB2(f), toB2(point), true);
         return;
     }
@@ -224,10 +230,15 @@ void Rigidbody2D::addForceAtPosition(Vec2 f, Vec2 point) {
     pendingForce_ += f;
     pendingTorque_ += r.x * f.y - r.y * f.x;
     hasPendingForce_ = true;
+    if (continuous_) {
+        stepForce_ += f;
+        stepTorque_ += r.x * f.y - r.y * f.x;
+    }
 }
 
 void Rigidbody2D::addTorque(float t) {
     if (!std::isfinite(t)) return;
+    if (continuous_) stepTorque_ += t;
     if (body_) {
         body_->ApplyTorque(t, true);
         return;

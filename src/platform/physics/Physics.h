@@ -127,6 +127,10 @@ private:
     Vec2 pendingForce_;
     float pendingTorque_ = 0;
     bool hasPendingForce_ = false;
+    // Force and torque (about the centre of mass) a continuous body got for the
+    // coming step: a one-step push may make a resting body fast in that very step.
+    Vec2 stepForce_;
+    float stepTorque_ = 0;
 
     bool hasMovePosition_ = false, hasMoveRotation_ = false;
     Vec2 movePosition_;

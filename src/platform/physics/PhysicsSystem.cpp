@@ -930,8 +930,15 @@ bool PhysicsWorld::fastContinuousBody(float dt) const {
             reach = std::max(reach, reachFrom(f->GetShape(), centre));
         }
         if (thin == std::numeric_limits<float>::max()) continue;  // sensors only: nothing to pass through
-        float travel = (b->GetLinearVelocity().Length() + std::fabs(b->GetAngularVelocity()) * reach) * dt;
-        // Forces of this step may still speed it up: a margin of two.
+        // The forces given for this step act before the move: a one-step push
+        // (a strike, a throw) makes a resting body fast within the step.
+        b2Vec2 v = b->GetLinearVelocity();
+        float w = b->GetAngularVelocity();
+        if (b->GetMass() > 0) v += (dt / b->GetMass()) * toB2(rb->stepForce_);
+        const float inertia = b->GetInertia() - b->GetMass() * b2Dot(centre, centre);  // about the centre of mass
+        if (inertia > 0) w += dt / inertia * rb->stepTorque_;
+        float travel = (v.Length() + std::fabs(w) * reach) * dt;
+        // Contacts and joints of the step may still speed it up: a margin of two.
         if (2 * travel > thin) return true;
     }
     return false;
@@ -955,6 +962,10 @@ void PhysicsWorld::step(float dt) {
     stepping = true;
     world.Step(dt, std::max(1, Physics2D::velocityIterations), std::max(1, Physics2D::positionIterations));
     stepping = false;
+    for (auto* rb : bodies) {
+        rb->stepForce_ = {};
+        rb->stepTorque_ = 0;
+    }
     lastDt = dt;
     syncPoses();
     breakJoints(dt);

@@ -1,0 +1,318 @@
+// The endless match on the clock: the "EndlessMode" scene under autoplay,
+// headless, with 4, 8, 16 and 32 living enemies (the spawner brings them out of
+// its pool one at a time, every death is replaced as in the game, the player
+// cannot fall), the time of every frame set against the time spent inside
+// Box2D's world step in the same frames; then a 10-minute endless run in a
+// process of its own for its peak memory.
+//
+//   endless_bench [--seconds S] [--seed N] [benchmark flags]
+//       S seconds of real time measured per run once the crowd is out (default 30)
+//   endless_bench --memory-run MINUTES      only the long run, its peak memory and kills
+//
+// Closing lines: per N "endless N x real time: R" (simulated seconds per wall
+// second) and "endless N frame/raw physics: Q", then the growth exponents in N
+// of the frame cost and of the raw physics cost (CPU and world-step seconds per
+// simulated second), and "endless 10-minute run peak memory: M MB".
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BadLogic.h"
+#include "Boot.h"
+#include "EndlessModeManager.h"
+#include "Engine.h"
+#include "Files.h"
+#include "HealthScript.h"
+#include "Input.h"
+#include "Log.h"
+#include "Phone.h"
+#include "Physics.h"
+#include "PhysicsWorld.h"
+#include "RunConfig.h"
+#include "SimulatedPhone.h"
+#include "Store.h"
+#include "Systems.h"
+#include "Time.h"
+#include "ZkManager.h"
+
+using namespace brunthe;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60.0;
+constexpr double kOpening = 5.0;     // the automatic opening and its countdown, frozen
+constexpr double kSpawnGap = 0.4;    // between two fighters sent to fill the crowd
+constexpr double kSettle = 2.0;      // after the crowd is out, before the clock runs
+constexpr int kSpare = 160;          // pool fighters beyond the crowd, for the replacements
+
+struct Run {
+    double simulated = 0;    // measured seconds of real time inside the game
+    double wall = 0, cpu = 0;
+    double physicsWall = 0;  // wall seconds inside b2World::Step
+    double livingSum = 0;    // living enemies summed over measured frames
+    long frames = 0;
+    double contacts = 0, bodies = 0;
+    long steps = 0;
+    int kills = 0;           // the endless counter at the end
+    bool filled = false;     // the crowd reached its size
+};
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+int livingEnemies(Engine& engine) {
+    int n = 0;
+    for (GameObject* e : engine.findAllWithTag("Enemy"))
+        if (auto* h = e->getComponent<HealthScript>(); h && !h->deathed) ++n;
+    return n;
+}
+
+// One endless match of `seconds` measured seconds with `crowd` living enemies
+// (0: the scene as it is, one at a time, for `seconds` in all).
+Run runEndless(unsigned seed, double seconds, int crowd) {
+    Time::reset();
+    Input::reset();
+    Random::seed(seed);
+    BadLogic::resetDefaults();
+    RunConfig::set("autoplay");
+    RunConfig::headless = true;
+    char folder[] = "/tmp/endless_bench_XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "endless_bench: no temporary folder\n");
+        std::exit(1);
+    }
+    Files::setDataFolder(folder);
+    Store::open(folder);
+    Run run;
+    {
+        Engine engine;
+        Systems systems(engine, true);
+        Zk::resetServicesForNewRun();
+        Zk::SimulatedPhone phone(false);
+        Phone::setTransport(&phone);
+        engine.addSystem(&phone);
+        engine.sceneLoaded.push_back([&engine, crowd](const std::string& name) {
+            if (name != "EndlessMode") return;
+            // The player stands to the end, so the crowd fights for the whole run.
+            if (GameObject* p = engine.findWithTag("Player"))
+                if (auto* h = p->getComponent<HealthScript>()) h->health = 1000000;
+            if (crowd > 0)
+                if (auto* s = engine.findObjectOfType<EndlessModeManager>()) s->maxEnemy = crowd + kSpare;
+        });
+        bootScene("EndlessMode");
+        if (!engine.loadSceneNow("EndlessMode")) {
+            std::fprintf(stderr, "endless_bench: the EndlessMode scene does not load\n");
+            std::exit(1);
+        }
+        PhysicsSystem* physics = PhysicsSystem::current();
+        double measureFrom = crowd > 0 ? -1 : 0;  // set once the crowd is out
+        double nextSpawn = kOpening;
+        const double deadline = kOpening + crowd * kSpawnGap * 3 + 10;
+        for (long f = 0;; ++f) {
+            const double now = Time::unscaledTime();
+            if (measureFrom >= 0 && now >= measureFrom + seconds) break;
+            if (crowd > 0 && measureFrom < 0) {
+                int living = livingEnemies(engine);
+                if (living >= crowd || now >= deadline) {
+                    run.filled = living >= crowd;
+                    measureFrom = now + kSettle;
+                } else if (now >= nextSpawn) {
+                    EndlessModeManager* s = EndlessModeManager::Instance_.get();
+                    GameObject* p = engine.findWithTag("Player");
+                    if (s && p) s->_GetEnemy(p->position());
+                    nextSpawn = now + kSpawnGap;
+                }
+            }
+            const bool measured = measureFrom >= 0 && now >= measureFrom;
+            std::uint64_t steps = physics->stepCount();
+            double c0 = cpuSeconds();
+            auto t0 = Clock::now();
+            engine.frame(kDt);
+            auto t1 = Clock::now();
+            if (!measured) continue;
+            run.cpu += cpuSeconds() - c0;
+            run.wall += std::chrono::duration<double>(t1 - t0).count();
+            run.simulated += kDt;
+            run.frames += 1;
+            run.livingSum += livingEnemies(engine);
+            std::uint64_t taken = physics->stepCount() - steps;
+            if (taken) {
+                b2World& world = physics->world().world;
+                run.physicsWall += taken * world.GetProfile().step / 1000.0;
+                run.steps += static_cast<long>(taken);
+                run.contacts += taken * world.GetContactCount();
+                run.bodies += taken * world.GetBodyCount();
+            }
+        }
+        if (auto* s = EndlessModeManager::Instance_.get()) run.kills = s->count;
+        engine.removeSystem(&phone);
+    }
+    Store::close();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return run;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::map<int, std::vector<Run>> gRuns;
+double gSeconds = 30;
+unsigned gSeed = 1;
+
+void BM_Endless(benchmark::State& state) {
+    const int crowd = static_cast<int>(state.range(0));
+    double simulated = 0, wall = 0, physicsWall = 0;
+    for (auto _ : state) {
+        Run r = runEndless(gSeed, gSeconds, crowd);
+        state.SetIterationTime(r.wall);
+        simulated += r.simulated;
+        wall += r.wall;
+        physicsWall += r.physicsWall;
+        gRuns[crowd].push_back(r);
+    }
+    state.counters["x_real_time"] = simulated / std::max(wall, 1e-9);
+    state.counters["frame/physics"] = wall / std::max(physicsWall, 1e-9);
+}
+
+const Run& medianRun(std::vector<Run>& runs) {
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
+    return runs[(runs.size() - 1) / 2];
+}
+
+double slope(const std::vector<double>& x, const std::vector<double>& y) {
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+    mx /= x.size();
+    my /= x.size();
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+void printCrowds() {
+    std::vector<double> logN, logFrame, logPhysics;
+    for (auto& [n, runs] : gRuns) {
+        if (runs.empty()) continue;
+        const Run& r = medianRun(runs);
+        std::vector<double> cpu, phys;
+        for (auto& x : runs) {
+            cpu.push_back(x.cpu / x.simulated);
+            phys.push_back(x.physicsWall / x.simulated);
+        }
+        std::printf("endless %d: %.0f s measured in %.3f s wall, %.3f s CPU, %.3f s inside the physics world step; "
+                    "%.1f living enemies, %.0f bodies and %.0f contacts per step%s\n",
+                    n, r.simulated, r.wall, r.cpu, r.physicsWall, r.frames ? r.livingSum / r.frames : 0.0,
+                    r.steps ? r.bodies / r.steps : 0.0, r.steps ? r.contacts / r.steps : 0.0,
+                    r.filled ? "" : " (the crowd never reached its size)");
+        std::printf("endless %d x real time: %.0f\n", n, r.simulated / r.wall);
+        std::printf("endless %d frame/raw physics: %.2f\n", n, r.wall / std::max(r.physicsWall, 1e-9));
+        logN.push_back(std::log(n));
+        logFrame.push_back(std::log(median(cpu)));
+        logPhysics.push_back(std::log(median(phys)));
+    }
+    if (logN.size() >= 2) {
+        std::printf("endless frame cost growth exponent: %.2f\n", slope(logN, logFrame));
+        std::printf("endless raw physics growth exponent: %.2f\n", slope(logN, logPhysics));
+    }
+}
+
+// Ten minutes of the endless scene as it is (one enemy at a time, the player
+// standing to the end); the long run of the closing lines runs in a child
+// process, so the crowds above do not count in its peak memory.
+void memoryRun(double minutes, bool ownMemory) {
+    Run r = runEndless(gSeed, minutes * 60, 0);
+    std::printf("endless %.0f-minute run: %d kills\n", minutes, r.kills);
+    if (ownMemory) {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("endless %.0f-minute run peak memory: %.1f MB\n", minutes, u.ru_maxrss / 1024.0);
+    }
+}
+
+void printLongRun() {
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child < 0) {
+        std::printf("endless 10-minute run: no child process\n");
+        return;
+    }
+    if (child == 0) {
+        memoryRun(10, false);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    std::printf("endless 10-minute run peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Log::setSink({});
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
+    std::string repetitions = "--benchmark_repetitions=3";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    std::string plain = "--benchmark_color=false";
+    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
+    auto usage = [] {
+        std::fprintf(stderr, "usage: endless_bench [--seconds S] [--seed N] [--benchmark_...] | --memory-run MINUTES\n");
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc)
+            gSeconds = std::atof(argv[++i]);
+        else if (a == "--seed" && i + 1 < argc)
+            gSeed = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (a == "--memory-run" && i + 1 < argc) {
+            double minutes = std::atof(argv[++i]);
+            if (!(minutes > 0)) return usage();
+            memoryRun(minutes, true);
+            return 0;
+        } else if (a.rfind("--benchmark_", 0) == 0)
+            args.push_back(argv[i]);
+        else
+            return usage();
+    }
+    if (!(gSeconds > 0)) return usage();
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+
+    auto* b = benchmark::RegisterBenchmark("endless", BM_Endless)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (int c : {4, 8, 16, 32}) b->Arg(c);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    printCrowds();
+    printLongRun();
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "SoloModeManager.h"
+
+#include "Engine.h"
+#include "GUIManager.h"
+#include "GUIScreenSpace.h"
+#include "Registry.h"
+#include "Ui.h"
+
+namespace brunthe {
+
+BRUNTHE_REGISTER_COMPONENT(SoloModeManager);
+BRUNTHE_REGISTER_COMPONENT(WinP);
+BRUNTHE_UI_ACTION(SoloModeManager, click_Resume);
+BRUNTHE_UI_ACTION(SoloModeManager, click_Retry);
+BRUNTHE_UI_ACTION(SoloModeManager, click_Reset);
+BRUNTHE_UI_ACTION(SoloModeManager, click_Menu);
+
+namespace {
+void show(const Ref<GameObject>& o, bool on) {
+    if (o) o->setActive(on);
+}
+}  // namespace
+
+// ---- SoloModeManager
+
+void SoloModeManager::fields(FieldVisitor& f) {
+    f("guiMan", guiMan);
+    f("SoloModeEndgame", SoloModeEndgame);
+    f("SoloModePauseGame", SoloModePauseGame);
+    f("CanvasPlayer2", CanvasPlayer2);
+    f("txtTitle", txtTitle);
+}
+
+void SoloModeManager::providePorts(Ports& ports) { ports.provide<SoloModePort>(this, lifeToken()); }
+
+void SoloModeManager::start() {
+    if (!Instance) Instance = this;
+    show(SoloModeEndgame, false);
+    show(SoloModePauseGame, false);
+}
+
+GUIManager* SoloModeManager::controller() {
+    if (!guiMan) guiMan = GUIManager::Instance;
+    return guiMan.get();
+}
+
+void SoloModeManager::clickPause() {
+    show(SoloModePauseGame, true);
+    show(SoloModeEndgame, false);
+    show(CanvasPlayer2, false);
+}
+
+void SoloModeManager::click_Resume() {
+    show(SoloModePauseGame, false);
+    if (GUIManager* gm = controller()) gm->click_UnPause();
+    show(CanvasPlayer2, true);
+}
+
+void SoloModeManager::click_Retry() {
+    show(SoloModeEndgame, false);
+    if (GUIManager* gm = controller()) gm->click_Restart();
+}
+
+void SoloModeManager::click_Reset() { click_Retry(); }
+
+void SoloModeManager::click_Menu() {
+    show(SoloModeEndgame, false);
+    if (GUIManager* gm = controller()) gm->ToMainMenu();
+}
+
+void SoloModeManager::_OnEndGame(const std::string& numberPlayer) {
+    if (txtTitle) txtTitle->text = "player " + numberPlayer + " win !";
+    show(SoloModeEndgame, true);
+    show(SoloModePauseGame, false);
+    show(CanvasPlayer2, false);
+    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) show(hud->GUIPlay, false);
+}
+
+// ---- WinP
+
+void WinP::fields(FieldVisitor& f) {
+    f("ima1", ima1);
+    f("ima2", ima2);
+}
+
+void WinP::awake() { t = getComponent<Text>(); }
+
+void WinP::update() {
+    if (!t) return;
+    if (t->text == "player 1 win !")
+        show(ima1, true);
+    else if (t->text == "player 2 win !")
+        show(ima2, true);
+}
+
+}  // namespace brunthe

@@ -1,0 +1,249 @@
+// The content as shipped: every template builds, every name a file gives for
+// another resource (template, sprite, clip) resolves, every scene of the build
+// list runs without a warning, and every campaign level can be won.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Audio.h"
+#include "Content.h"
+#include "Files.h"
+#include "GameClips.h"
+#include "Log.h"
+#include "MenuArt.h"
+#include "Physics.h"
+#include "Sprites.h"
+#include "TestWorld.h"
+#include "WeaponAssets.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+fs::path content() { return fs::path(brunthe::Files::contentFolder()); }
+
+json readJson(const fs::path& p) {
+    std::ifstream in(p);
+    return json::parse(in);
+}
+
+// Template names relative to content/templates, without ".json".
+std::vector<std::string> templateNames() {
+    std::vector<std::string> out;
+    fs::path root = content() / "templates";
+    for (auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".json")
+            out.push_back(fs::relative(e.path(), root).replace_extension().generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> buildList() {
+    std::vector<std::string> out;
+    json doc = readJson(content() / "scenes.json");
+    for (auto& s : doc["scenes"]) out.push_back(s.get<std::string>());
+    return out;
+}
+
+std::vector<std::string> campaignLevels() {
+    std::vector<std::string> out;
+    json doc = readJson(content() / "catalogue.json");
+    for (auto& m : doc["modes"])
+        for (int n = 1; n <= m["maxLevel"].get<int>(); ++n)
+            out.push_back(m["keyMode"].get<std::string>() + "_" + std::to_string(n));
+    return out;
+}
+
+// Every value under one of `keys` anywhere in the document, strings and lists of strings.
+void collect(const json& j, const std::set<std::string>& keys, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        for (auto& [k, v] : j.items()) {
+            if (keys.count(k)) {
+                if (v.is_string()) out.push_back(v.get<std::string>());
+                if (v.is_array())
+                    for (auto& x : v)
+                        if (x.is_string()) out.push_back(x.get<std::string>());
+            }
+            collect(v, keys, out);
+        }
+    } else if (j.is_array()) {
+        for (auto& v : j) collect(v, keys, out);
+    }
+}
+
+// Every content file: the scenes of the build list and every template.
+std::vector<std::pair<std::string, json>> contentFiles() {
+    std::vector<std::pair<std::string, json>> out;
+    for (auto& s : buildList()) out.emplace_back("scenes/" + s, readJson(content() / "scenes" / (s + ".json")));
+    for (auto& t : templateNames()) out.emplace_back("templates/" + t, readJson(content() / "templates" / (t + ".json")));
+    return out;
+}
+
+struct Played {
+    int code = -1;
+    std::vector<json> events;
+    json summary;
+};
+
+Played runBinary(const std::string& tag, const std::string& scene, const std::string& args, const json& input) {
+    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("content-" + tag);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    std::ofstream(d / "input.json") << input.dump();
+    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --scene '" + scene + "' --data-dir " +
+                      (d / "data").string() + " --events " + (d / "ev.jsonl").string() + " --summary " +
+                      (d / "sum.json").string() + " --input " + (d / "input.json").string() + " " + args +
+                      " >" + (d / "out.txt").string() + " 2>&1";
+    int status = std::system(cmd.c_str());
+    Played r;
+    r.code = WEXITSTATUS(status);
+    std::ifstream ev(d / "ev.jsonl");
+    for (std::string line; std::getline(ev, line);)
+        if (!line.empty()) r.events.push_back(json::parse(line, nullptr, false));
+    std::ifstream sum(d / "sum.json");
+    if (sum) r.summary = json::parse(sum, nullptr, false);
+    fs::remove_all(d);
+    return r;
+}
+
+// Runs job(i) for i in [0, n) on a few threads (each job starts a process).
+void parallel(size_t n, const std::function<void(size_t)>& job) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 3; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < n;) job(i);
+        });
+    for (auto& t : pool) t.join();
+}
+
+// A fresh data folder opens a level on its tutorial: asked never to show
+// again, it gives way to the mission panel, whose start begins the countdown.
+const json kStart = json::array({{{"t", 2.0 / 60}, {"press", "TutorialManager.NeverShowAgain"}},
+                                 {{"t", 1.0}, {"press", "SkipMission"}}});
+
+}  // namespace
+
+TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
+    using namespace brunthe;
+    test::TestWorld w;
+    PhysicsSystem physics;
+    w.engine->addSystem(&physics);
+    std::vector<std::string> errors;
+    Log::setSink([&](LogLevel l, const std::string& m) {
+        if (l == LogLevel::Error || l == LogLevel::Warning) errors.push_back(m);
+    });
+    for (const std::string& name : templateNames()) {
+        std::string err;
+        EXPECT_NE(Content::buildTemplate(*w.engine, name, err), nullptr) << name << ": " << err;
+    }
+    w.frames(2);
+    Log::setSink({});
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // The pictures and clips made by code exist once their makers ran.
+    WeaponAssets::registerAll();
+    MenuArt::paintAll();
+    GameClips::make();
+    std::vector<std::string> templates = templateNames();
+    auto isTemplate = [&](const std::string& n) {
+        return std::find(templates.begin(), templates.end(), n) != templates.end();
+    };
+    // Names the code asks for by itself.
+    for (const char* n : {"TriggerFixWeapon", "canvasTutorial"}) EXPECT_TRUE(isTemplate(n)) << n;
+    json catalogue = readJson(content() / "catalogue.json");
+    for (auto& m : catalogue["modes"])
+        EXPECT_TRUE(Sprites::has(m["imageMode"].get<std::string>())) << "catalogue image " << m["imageMode"];
+
+    for (auto& [file, doc] : contentFiles()) {
+        std::vector<std::string> tpl, sprites, clips;
+        collect(doc, {"template", "pref", "prefBullet", "enemies"}, tpl);
+        collect(doc, {"sprite"}, sprites);
+        collect(doc, {"clip", "clipHit", "clipDame", "clipDead_Player"}, clips);
+        for (auto& n : tpl) EXPECT_TRUE(isTemplate(n)) << file << ": template '" << n << "'";
+        for (auto& n : sprites) EXPECT_TRUE(n.empty() || Sprites::has(n)) << file << ": sprite '" << n << "'";
+        for (auto& n : clips) EXPECT_TRUE(n.empty() || AudioClips::has(n)) << file << ": clip '" << n << "'";
+    }
+    w.engine->removeSystem(&physics);
+}
+
+TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
+    using namespace brunthe;
+    GameClips::make();
+    WeaponAssets::registerAll();
+    float lo = 0, hi = -1000;
+    std::string quiet, loud;
+    for (const std::string& n : AudioClips::names()) {
+        float l = AudioClips::loudness(n);
+        if (!std::isfinite(l)) continue;
+        if (l > hi) hi = l, loud = n;
+        if (l < lo || quiet.empty()) lo = l, quiet = n;
+    }
+    ::testing::Test::RecordProperty("spread_dB", std::to_string(hi - lo));
+    EXPECT_LE(hi - lo, 3.0f) << loud << " " << hi << " dB, " << quiet << " " << lo << " dB";
+}
+
+TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {
+    std::vector<std::string> scenes = buildList();
+    std::vector<std::string> faults(scenes.size());
+    parallel(scenes.size(), [&](size_t i) {
+        Played r = runBinary("scene-" + std::to_string(i), scenes[i], "--frames 30", json::array());
+        std::ostringstream f;
+        if (r.code != 0) f << "exit " << r.code << "; ";
+        for (auto& e : r.events)
+            if (e.is_object() && e.value("ev", "") == "log" &&
+                (e.value("level", "") == "warning" || e.value("level", "") == "error"))
+                f << e.value("msg", "") << "; ";
+        faults[i] = f.str();
+    });
+    for (size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(faults[i], "") << scenes[i];
+}
+
+// Fights are chaotic but a run is fixed by its seed: some seed of the first
+// five wins every level within 120 s of fight (a mode's last level ends on
+// "<mode>\nCompleted!" instead of "WIN!").
+TEST(ContentCheck, EveryCampaignLevelIsWonByTheAutoplayOnOneOfFiveSeeds) {
+    std::vector<std::string> levels = campaignLevels();
+    ASSERT_EQ(levels.size(), 30u);
+    std::vector<std::string> outcome(levels.size());
+    parallel(levels.size(), [&](size_t i) {
+        std::ostringstream tried;
+        for (int seed = 1; seed <= 5; ++seed) {
+            Played r = runBinary("level-" + std::to_string(i), levels[i],
+                              "--seconds 127 --autoplay --seed " + std::to_string(seed), kStart);
+            std::string banner;
+            for (auto& e : r.events)
+                if (e.is_object() && e.value("ev", "") == "banner") {
+                    banner = e.value("text", "");
+                    break;
+                }
+            double timer = r.summary.is_object() && r.summary["match"].is_object()
+                               ? r.summary["match"].value("timer", 1e9)
+                               : 1e9;
+            bool won = banner == "WIN!" || banner.ends_with("Completed!");
+            if (r.code == 0 && won && timer <= 120.0) {
+                outcome[i] = "won";
+                return;
+            }
+            tried << " seed " << seed << ": exit " << r.code << ", banner '" << banner << "', fight " << timer
+                  << " s;";
+        }
+        outcome[i] = "never won:" + tried.str();
+    });
+    for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(outcome[i], "won") << levels[i];
+}

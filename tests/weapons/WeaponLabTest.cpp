@@ -1,0 +1,90 @@
+// The WeaponLab under autoplay: fighters take weapons up and land blows with
+// them, and no weapon or bullet gets out of the arena.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "BadLogic.h"
+#include "Boot.h"
+#include "Engine.h"
+#include "Events.h"
+#include "Firearms.h"
+#include "Input.h"
+#include "Physics.h"
+#include "RunConfig.h"
+#include "StickWeaponScript.h"
+#include "Store.h"
+#include "Systems.h"
+#include "Time.h"
+
+using namespace brunthe;
+
+namespace {
+
+TEST(WeaponLab, AutoplayedFightTakesWeaponsUpAndKeepsThemInTheArena) {
+    Time::reset();
+    Input::reset();
+    Random::seed(1);
+    BadLogic::resetDefaults();
+    RunConfig::set("autoplay");
+    std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "weaponlab";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    Store::open(data.string());
+    int pickups = 0;
+    std::set<std::string> kinds;
+    float deepest = 0;
+    bool finite = true;
+    {
+        Engine engine;
+        Systems systems(engine, true);
+        bootScene("WeaponLab");
+        ASSERT_TRUE(engine.loadSceneNow("WeaponLab"));
+        Events::setListener([&](const nlohmann::json& e) {
+            std::string ev = e.value("ev", "");
+            pickups += ev == "pickup";
+            if (ev == "damage") kinds.insert(e.value("kind", ""));
+        });
+        auto past = [&](Vec2 p) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) finite = false;
+            // Inner faces of the outer walls (x = +-13) and of the floor and ceiling (y = +-8).
+            deepest = std::max({deepest, std::fabs(p.x) - 13.0f, std::fabs(p.y) - 8.0f});
+        };
+        engine.frame(1.0 / 60.0);
+        // Only weapons and bullets ask for the continuous pass, so a fight's
+        // cost does not grow with every fighter part resting on the floor.
+        int continuous = 0;
+        for (auto* rb : engine.findObjectsOfType<Rigidbody2D>(true)) {
+            GameObject* o = rb->gameObject();
+            bool weapon = o->getComponent<StickWeaponScript>() || o->getComponent<BulletPistol>();
+            EXPECT_EQ(rb->continuousCollision(), weapon) << o->path();
+            continuous += rb->continuousCollision();
+        }
+        EXPECT_EQ(continuous, 9 + 8) << "nine weapon bodies (the nunchaku has two) and eight pooled bullets";
+        while (Time::unscaledTime() < 40) {
+            engine.frame(1.0 / 60.0);
+            for (auto* w : engine.findObjectsOfType<StickWeaponScript>()) past(w->gameObject()->position());
+            for (auto* b : engine.findObjectsOfType<BulletPistol>())
+                if (b->shooted) past(b->gameObject()->position());
+        }
+        Events::setListener({});
+    }
+    Store::close();
+    BadLogic::resetDefaults();
+    RunConfig::clear();
+    Input::reset();
+
+    EXPECT_GT(pickups, 0);
+    int weaponKinds = 0;
+    for (const char* k : {"STICK", "BATON", "DAGGER", "NUNCHAKU", "AXE", "刀砍", "PISTOL", "MAC10", "BULLET"})
+        weaponKinds += kinds.count(k) > 0;
+    EXPECT_GT(weaponKinds, 0) << "no damage event names a weapon";
+    EXPECT_LT(deepest, 1.0f) << "a weapon or bullet went through a wall";
+    EXPECT_TRUE(finite);
+}
+
+}  // namespace
