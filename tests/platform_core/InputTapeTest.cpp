@@ -2,6 +2,11 @@
 // stands alone, and a played tape hands each frame its own inputs by phase.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Background.h"
 #include "InputTape.h"
 
 namespace brunthe {
@@ -87,6 +92,49 @@ TEST(InputTape, AFullTapeStopsKeepingFramesAndTheirInputs) {
     EXPECT_TRUE(tape.full());
     EXPECT_EQ(tape.frameCount(), 2u);
     EXPECT_EQ(tape.inputCount(), 0u);
+}
+
+}  // namespace
+}  // namespace brunthe
+
+namespace brunthe {
+namespace {
+
+// Background work first seen done at some frame of a window: a recording
+// notes that frame, and the played tape shows the result then and no earlier,
+// however fast the work is done the second time.
+TEST(InputTape, ABackgroundResultIsSeenReadyAtTheFrameTheRecordingSawIt) {
+    const bool settled = background::settled();
+    background::setSettled(false);  // a window's: work is not waited for
+    background::setSerial(0);
+    InputTape tape;
+    InputTape::setActive(&tape);
+    std::atomic<bool> release{false};
+    tape.beginFrame(0.02);
+    Pending<int> slow([&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 7;
+    });
+    EXPECT_FALSE(slow.ready());
+    tape.beginFrame(0.02);
+    release = true;
+    while (background::running() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tape.beginFrame(0.02);  // the third frame sees it
+    EXPECT_TRUE(slow.ready());
+    EXPECT_TRUE(slow.ready());
+    ASSERT_EQ(tape.inputCount(), 1u);
+    EXPECT_EQ(tape.input(0), TapeInput::of(TapeInput::Kind::Ready, false, 0));
+
+    tape.setMode(InputTape::Mode::Play);
+    background::setSerial(0);
+    Pending<int> again([] { return 7; });  // done at once this time
+    double dt = 0;
+    std::vector<bool> seen;
+    while (tape.nextFrame(dt)) seen.push_back(again.ready());
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(again.take(), 7);
+    InputTape::setActive(nullptr);
+    background::setSettled(settled);
 }
 
 }  // namespace
