@@ -445,8 +445,19 @@ int runMain(int argc, char** argv) {
     Time::reset();
     Input::reset();
     Random::seed(o.seed);
+    // A replay plays on the recorded store, in memory, and keeps its other files
+    // (caches, boards) in a folder of its own unless given one: the player's
+    // data is never touched.
+    std::string replayFolder;
+    if (!o.replay.empty() && o.dataDir.empty()) {
+        replayFolder = Files::makeTemporaryFolder("brunthe-replay-");
+        if (replayFolder.empty()) {
+            std::fprintf(stderr, "brunthe: --replay: no temporary folder for the replay's files\n");
+            return kBadArguments;
+        }
+        o.dataDir = replayFolder;
+    }
     if (!o.dataDir.empty()) Files::setDataFolder(o.dataDir);
-    // A replay plays on the recorded store, in memory: the player's progress is never touched.
     if (!o.replay.empty()) Store::openInMemory(replay.store);
     else Store::open(Files::dataFolder());
 
@@ -604,6 +615,7 @@ int runMain(int argc, char** argv) {
     Social::reset();
     Store::close();
     Events::close();
+    Files::removeFolder(replayFolder);
     return code;
 }
 
