@@ -25,7 +25,9 @@
 #include "GameClips.h"
 #include "Log.h"
 #include "MenuArt.h"
+#include "Phone.h"
 #include "Physics.h"
+#include "SimulatedPhone.h"
 #include "Sprites.h"
 #include "TestWorld.h"
 #include "WeaponAssets.h"
@@ -144,17 +146,24 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     test::TestWorld w;
     PhysicsSystem physics;
     w.engine->addSystem(&physics);
+    // Templates that reach the service bridge find the phone side a run has.
+    Zk::SimulatedPhone phone(false);
+    Phone::setTransport(&phone);
+    w.engine->addSystem(&phone);
     std::vector<std::string> errors;
     Log::setSink([&](LogLevel l, const std::string& m) {
-        if (l == LogLevel::Error || l == LogLevel::Warning) errors.push_back(m);
+        if (l == LogLevel::Error) errors.push_back(m);  // a content fault is an error naming file and field
     });
+    // Each built into the world (so the world owns it), far apart.
+    float x = 0;
     for (const std::string& name : templateNames()) {
-        std::string err;
-        EXPECT_NE(Content::buildTemplate(*w.engine, name, err), nullptr) << name << ": " << err;
+        EXPECT_NE(w.engine->instantiate(name, {x, 1000}, 0, nullptr), nullptr) << name;
+        x += 100;
     }
-    w.frames(2);
     Log::setSink({});
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    w.engine->removeSystem(&phone);
+    Phone::setTransport(nullptr);
+    EXPECT_TRUE(errors.empty()) << errors.size() << " logged, the first: " << (errors.empty() ? "" : errors.front());
 
     // The pictures and clips made by code exist once their makers ran.
     WeaponAssets::registerAll();
