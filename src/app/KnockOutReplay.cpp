@@ -290,7 +290,7 @@ void KnockOutReplay::run(const std::function<bool()>& quit) {
         const bool shown = !skipped && at >= from - 1e-9 && at <= to + 1e-9;
         auto view = shown ? GfxSystem::ReplayView::Shown : GfxSystem::ReplayView::Hidden;
         if (gfx && gfx->replayView() != view) {
-            gfx->setReplayView(view, kCaption);
+            gfx->setReplayView(view, kCaption, kSkipHint);
             if (shown) {
                 shownSince = Clock::now();
                 shownSeconds = 0;

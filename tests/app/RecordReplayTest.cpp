@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,9 +46,10 @@ class RecordReplay : public ::testing::Test {
 protected:
     // A Sandbox fight with autoplay and a script that steers, drags the
     // joystick and presses keys, recorded in a data folder that already holds
-    // a store from an earlier run.
+    // a store from an earlier run. A folder per process: each test may run in
+    // a process of its own, at the same time as the other.
     static void SetUpTestSuite() {
-        dir = new fs::path(freshDir("sandbox"));
+        dir = new fs::path(freshDir("sandbox-" + std::to_string(getpid())));
         fs::path d = *dir;
         write(d / "input.json", R"([
             {"t": 0.5, "axes": {"Horizontal": 1}},
@@ -64,7 +67,10 @@ protected:
                                  (d / "recorded.json").string() + " --record " + (d / "fight.rec").string());
         ASSERT_EQ(rec.code, 0) << rec.output;
     }
-    static void TearDownTestSuite() { delete dir; }
+    static void TearDownTestSuite() {
+        if (!::testing::UnitTest::GetInstance()->current_test_suite()->Failed()) fs::remove_all(*dir);
+        delete dir;
+    }
     static fs::path* dir;
 };
 fs::path* RecordReplay::dir = nullptr;

@@ -81,7 +81,7 @@ struct GfxSystem::Impl {
     int nextFinger = 1;
     std::vector<Vec2> padSticks;  // the value last given per controller
     ReplayView view = ReplayView::Live;
-    std::string caption;
+    std::string caption, hint;
     bool skipAsked = false;
 
     std::string shotDir;
@@ -354,6 +354,7 @@ struct GfxSystem::Impl {
         if (ppcu <= 0) return;
         ui::walk(canvas, [&](const ui::Node& n) {
             if (n.alpha <= 0.001f) return false;
+            if (view == ReplayView::Shown && isControl(*n.object)) return false;
             if (n.hasClip) {
                 SDL_FRect cr = toScreen(canvas, n.clip);
                 SDL_Rect ir{static_cast<int>(std::floor(cr.x)), static_cast<int>(std::floor(cr.y)),
@@ -376,6 +377,14 @@ struct GfxSystem::Impl {
             return true;
         });
         SDL_RenderSetClipRect(renderer, nullptr);
+    }
+
+    // What a player touches to play: not drawn in a replay, which they only watch.
+    static bool isControl(GameObject& o) {
+        for (auto& comp : o.components())
+            if (comp->enabled() && (dynamic_cast<Button*>(comp.get()) || dynamic_cast<Joystick*>(comp.get())))
+                return true;
+        return false;
     }
 
     void drawImage(Image& img, const ui::Node& n, SDL_FRect dst, float scale) {
@@ -543,6 +552,11 @@ struct GfxSystem::Impl {
             drawTexture(tt->tex, nullptr, {std::round(x + dot * 1.6f), std::round(top + (bar - tt->h) / 2),
                                            static_cast<float>(tt->w), static_cast<float>(tt->h)},
                         {1, 1, 1, 1});
+        if (hint.empty()) return;
+        if (TextTex* tt = textTexture(hint, std::max(8, static_cast<int>(px * 0.7f)), 0, 0))
+            drawTexture(tt->tex, nullptr, {std::round(w - x - tt->w), std::round(top + (bar - tt->h) / 2),
+                                           static_cast<float>(tt->w), static_cast<float>(tt->h)},
+                        {1, 1, 1, 0.6f});
     }
 
     bool readPixels(std::vector<std::uint32_t>& px, int& w, int& h) {
@@ -828,9 +842,10 @@ void GfxSystem::beginFrame() {
 
 void GfxSystem::applyInput(const TapeInput& in) { impl_->apply(in); }
 
-void GfxSystem::setReplayView(ReplayView view, const std::string& caption) {
+void GfxSystem::setReplayView(ReplayView view, const std::string& caption, const std::string& hint) {
     impl_->view = view;
     impl_->caption = caption;
+    impl_->hint = hint;
     impl_->skipAsked = false;
 }
 GfxSystem::ReplayView GfxSystem::replayView() const { return impl_->view; }

@@ -40,10 +40,12 @@ public:
 
     // A match replayed inside the run: Hidden draws nothing and takes no
     // screenshots (the fast part); Shown draws every frame in a window with
-    // the caption over it and takes no screenshots of its own (render() and
-    // savePng() take the replay's); Live is the game as usual.
+    // the caption (and, at the other end of its bar, the hint) over it, leaves
+    // out the touch controls (buttons, joysticks: a tap skips a replay), and
+    // takes no screenshots of its own (render() and savePng() take the
+    // replay's); Live is the game as usual.
     enum class ReplayView { Live, Hidden, Shown };
-    void setReplayView(ReplayView view, const std::string& caption = "");
+    void setReplayView(ReplayView view, const std::string& caption = "", const std::string& hint = "");
     ReplayView replayView() const;
     // A tap, a click or the back key since the view last changed (the player
     // skipping the replay; the input itself does not reach the game).
