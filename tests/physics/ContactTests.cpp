@@ -257,6 +257,49 @@ TEST_F(PhysicsWorldTest, HooksMayRemoveDeactivateRelayerAndReparentAnything) {
     }
 }
 
+// Which components a touch reaches follows every change of an object's
+// components: made between steps, or by a hook while the touches of a step are
+// being delivered (the walk goes on over the components as they are then).
+TEST_F(PhysicsWorldTest, TouchesReachTheComponentsAnObjectHasAtTheTime) {
+    GameObject* g = ground();
+    GameObject* b = ball("Ball", {0, 0.6f}, 0.5f);
+    auto* adder = b->addComponent<HookAction>();
+    ContactLog* added = nullptr;
+    adder->action = [&](HookAction& h, const Collision2D&) {
+        if (h.calls == 1) added = h.gameObject()->addComponent<ContactLog>();
+    };
+    auto* remover = b->addComponent<HookAction>();
+    ContactLog* doomed = b->addComponent<ContactLog>();
+    auto* behind = b->addComponent<ContactLog>();
+    remover->action = [&](HookAction& h, const Collision2D&) {
+        if (h.calls == 2) Engine::current().destroyComponentNow(doomed);
+    };
+    for (int i = 0; i < 60 && !adder->calls; ++i) step();
+    ASSERT_EQ(adder->calls, 1);
+    const std::uint64_t first = physics.stepCount();
+    // Added during the walk: heard from the next touch on.
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->log.empty());
+    ASSERT_EQ(behind->count("enter"), 1);
+    // Removed ahead of the walk: never reached, and those behind it still are.
+    step();
+    ASSERT_EQ(remover->calls, 2);
+    ASSERT_EQ(added->count("stay"), 1);
+    EXPECT_EQ(added->log[0].step, first + 1);
+    ASSERT_EQ(behind->count("stay"), 1);
+    EXPECT_EQ(behind->log[1].step, first + 1);
+
+    // Added and removed between steps, on the ground this time.
+    step(5);
+    auto* late = g->addComponent<ContactLog>();
+    step();
+    EXPECT_EQ(late->count("stay"), 1);
+    engine->destroyComponentNow(late);
+    const int heard = behind->count("stay");
+    step();
+    EXPECT_EQ(behind->count("stay"), heard + 1);
+}
+
 TEST_F(PhysicsWorldTest, DeactivationTakesCollidersOutAndActivationBringsThemBack) {
     GameObject* g = ground();
     GameObject* b = ball("Ball", {0, 1}, 0.5f);
