@@ -146,7 +146,9 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     w.engine->addSystem(&physics);
     std::vector<std::string> errors;
     Log::setSink([&](LogLevel l, const std::string& m) {
-        if (l == LogLevel::Error) errors.push_back(m);  // a content fault is an error naming file and field
+        // A content fault is an error naming its file (components waking up
+        // without a phone or a store say so too; that is not the content's).
+        if (l == LogLevel::Error && m.find("content/") != std::string::npos) errors.push_back(m);
     });
     // Each built into the world (so the world owns it), far apart.
     float x = 0;
