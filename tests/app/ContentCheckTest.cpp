@@ -25,7 +25,9 @@
 #include "GameClips.h"
 #include "Log.h"
 #include "MenuArt.h"
+#include "Phone.h"
 #include "Physics.h"
+#include "SimulatedPhone.h"
 #include "Sprites.h"
 #include "TestWorld.h"
 #include "WeaponAssets.h"
@@ -144,6 +146,10 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     test::TestWorld w;
     PhysicsSystem physics;
     w.engine->addSystem(&physics);
+    // Templates that reach the service bridge find the phone side a run has.
+    Zk::SimulatedPhone phone(false);
+    Phone::setTransport(&phone);
+    w.engine->addSystem(&phone);
     std::vector<std::string> errors;
     Log::setSink([&](LogLevel l, const std::string& m) {
         // A content fault is an error naming its file (components waking up
@@ -157,6 +163,8 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
         x += 100;
     }
     Log::setSink({});
+    w.engine->removeSystem(&phone);
+    Phone::setTransport(nullptr);
     EXPECT_TRUE(errors.empty()) << errors.size() << " logged, the first: " << (errors.empty() ? "" : errors.front());
 
     // The pictures and clips made by code exist once their makers ran.
