@@ -325,7 +325,7 @@ TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {
 // "<mode>\nCompleted!" instead of "WIN!").
 TEST(ContentCheck, EveryCampaignLevelIsWonByTheAutoplayOnOneOfFiveSeeds) {
     std::vector<std::string> levels = campaignLevels();
-    ASSERT_EQ(levels.size(), 30u);
+    ASSERT_GE(levels.size(), 30u);  // the campaign's thirty, and any level added to it
     std::vector<std::string> outcome(levels.size());
     parallel(levels.size(), [&](size_t i) {
         std::ostringstream tried;
