@@ -2,12 +2,13 @@
 
 #include "Audio.h"
 #include "BadLogic.h"
+#include "CoinManager.h"
 #include "Engine.h"
-#include "GameClips.h"
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Time.h"
+#include "Ui.h"
 
 namespace brunthe {
 
@@ -27,8 +28,6 @@ void MusicManager::fields(FieldVisitor& f) {
     f("adCountTime", adCountTime);
     f("admusicBG", admusicBG);
 }
-
-void MusicManager::awake() { GameClips::make(); }
 
 int MusicManager::randomIndex() const {
     int n = static_cast<int>(clipsBG.size());
@@ -62,6 +61,10 @@ void SoundManager::fields(FieldVisitor& f) {
     f("clipHit", clipHit);
     f("clipDame", clipDame);
     f("clipDead_Player", clipDead_Player);
+    f("clipKick", clipKick);
+    f("clipWeapon", clipWeapon);
+    f("clipCoin", clipCoin);
+    f("clipButton", clipButton);
 }
 
 void SoundManager::providePorts(Ports& p) {
@@ -80,14 +83,27 @@ void SoundManager::awake() {
         engine.destroy(gameObject());
         return;
     }
-    GameClips::make();
     engine.dontDestroyOnLoad(gameObject());
+    engine.ports().connect<CoinsGained>(lifeToken(), [this](const CoinsGained&) { playClipCoin(); });
+    engine.ports().connect<ButtonClicked>(lifeToken(), [this](const ButtonClicked&) { playClipButton(); });
 }
 
-void SoundManager::playClipDame() {
+void SoundManager::playClipDame() { playClipBlow(BlowSound::Fist); }
+
+void SoundManager::playClipBlow(BlowSound kind) {
     if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Dame) return;
     Audio_Dame->stop();
-    Audio_Dame->playOneShot(clipDame, 1);
+    Audio_Dame->playOneShot(kind == BlowSound::Leg ? clipKick : kind == BlowSound::Weapon ? clipWeapon : clipDame, 1);
+}
+
+void SoundManager::playClipCoin() {
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Hit) return;
+    Audio_Hit->playOneShot(clipCoin, 1);
+}
+
+void SoundManager::playClipButton() {
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Hit) return;
+    Audio_Hit->playOneShot(clipButton, 1);
 }
 
 void SoundManager::playClipHit() {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -22,7 +24,6 @@
 #include "Audio.h"
 #include "Content.h"
 #include "Files.h"
-#include "GameClips.h"
 #include "Log.h"
 #include "MenuArt.h"
 #include "Phone.h"
@@ -168,7 +169,6 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     // The pictures and clips made by code exist once their makers ran.
     WeaponAssets::registerAll();
     MenuArt::paintAll();
-    GameClips::make();
     std::vector<std::string> templates = templateNames();
     auto isTemplate = [&](const std::string& n) {
         return std::find(templates.begin(), templates.end(), n) != templates.end();
@@ -183,7 +183,8 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
         std::vector<std::string> tpl, sprites, clips;
         collect(doc, {"template", "pref", "prefBullet", "enemies"}, tpl);
         collect(doc, {"sprite"}, sprites);
-        collect(doc, {"clip", "clipHit", "clipDame", "clipDead_Player"}, clips);
+        collect(doc, {"clip", "clipsBG", "clipHit", "clipDame", "clipDead_Player", "clipKick", "clipWeapon", "clipCoin", "clipButton"},
+                clips);
         for (auto& n : tpl) EXPECT_TRUE(isTemplate(n)) << file << ": template '" << n << "'";
         for (auto& n : sprites) EXPECT_TRUE(n.empty() || Sprites::has(n)) << file << ": sprite '" << n << "'";
         for (auto& n : clips) EXPECT_TRUE(n.empty() || AudioClips::has(n)) << file << ": clip '" << n << "'";
@@ -193,8 +194,6 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
 
 TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
     using namespace brunthe;
-    GameClips::make();
-    WeaponAssets::registerAll();
     float lo = 0, hi = -1000;
     std::string quiet, loud;
     for (const std::string& n : AudioClips::names()) {
@@ -204,7 +203,40 @@ TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
         if (l < lo || quiet.empty()) lo = l, quiet = n;
     }
     ::testing::Test::RecordProperty("spread_dB", std::to_string(hi - lo));
-    EXPECT_LE(hi - lo, 3.0f) << loud << " " << hi << " dB, " << quiet << " " << lo << " dB";
+    EXPECT_LE(hi - lo, 3.0f) << loud << " " << hi << " LUFS, " << quiet << " " << lo << " LUFS";
+}
+
+// Each sound of the game is a clip of its own, and each music loop comes back
+// round to its start without a click.
+TEST(ContentCheck, EverySoundIsAClipOfItsOwnAndTheLoopsJoinSmoothly) {
+    using namespace brunthe;
+    const std::vector<std::string> sounds = {"punch", "kick", "weapon_hit", "shot", "saw", "death", "coin",
+                                             "countdown", "win", "lose", "button", "music_title", "music_fight",
+                                             "music_endless"};
+    // Names may differ and still hold the same sound: compare the samples.
+    std::string dir = std::string(BRUNTHE_TEST_TMP) + "/clips";
+    ASSERT_GT(AudioClips::writeAll(dir), 0);
+    std::map<std::string, std::string> bytes;
+    for (const std::string& n : sounds) {
+        std::ifstream in(dir + "/" + n + ".wav", std::ios::binary);
+        ASSERT_TRUE(in) << n;
+        bytes[n].assign(std::istreambuf_iterator<char>(in), {});
+        for (auto& [other, b] : bytes) {
+            if (other != n) {
+                EXPECT_NE(b, bytes[n]) << n << " sounds as " << other;
+            }
+        }
+    }
+    fs::remove_all(dir);
+    for (const char* loop : {"music_title", "music_fight", "music_endless"}) {
+        EXPECT_GT(AudioClips::length(loop), 8.0f) << loop;
+        EXPECT_LE(AudioClips::loopJoin(loop), 1.0f) << loop;
+    }
+    // The measure sees a click: a tone cut in the middle of a wave.
+    std::vector<float> cut(44100 * 2 + 137);
+    for (size_t i = 0; i < cut.size(); ++i) cut[i] = 0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / 44100);
+    AudioClips::addPcm("test_cut_loop", cut);
+    EXPECT_GT(AudioClips::loopJoin("test_cut_loop"), 2.0f);
 }
 
 TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {
