@@ -103,9 +103,15 @@ struct Played {
     json summary;
 };
 
-Played runBinary(const std::string& tag, const std::string& scene, const std::string& args, const json& input) {
+// A run in a fresh folder; with `keepData` the store stays for the next run of that tag.
+Played runBinary(const std::string& tag, const std::string& scene, const std::string& args, const json& input,
+                 bool keepData = false) {
     fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("content-" + tag);
-    fs::remove_all(d);
+    std::error_code none;
+    if (!keepData) fs::remove_all(d);
+    else
+        for (auto& f : fs::directory_iterator(d, none))
+            if (f.path().filename() != "data") fs::remove_all(f.path());
     fs::create_directories(d);
     std::ofstream(d / "input.json") << input.dump();
     std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --scene '" + scene + "' --data-dir " +
@@ -120,7 +126,7 @@ Played runBinary(const std::string& tag, const std::string& scene, const std::st
         if (!line.empty()) r.events.push_back(json::parse(line, nullptr, false));
     std::ifstream sum(d / "sum.json");
     if (sum) r.summary = json::parse(sum, nullptr, false);
-    fs::remove_all(d);
+    if (!keepData) fs::remove_all(d);
     return r;
 }
 
@@ -237,6 +243,76 @@ TEST(ContentCheck, EverySoundIsAClipOfItsOwnAndTheLoopsJoinSmoothly) {
     for (size_t i = 0; i < cut.size(); ++i) cut[i] = 0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / 44100);
     AudioClips::addPcm("test_cut_loop", cut);
     EXPECT_GT(AudioClips::loopJoin("test_cut_loop"), 2.0f);
+}
+
+// The clips each run lets the player hear (played unmuted, above volume 0),
+// with the sources that played them.
+std::map<std::string, std::set<std::string>> heard(const Played& r) {
+    std::map<std::string, std::set<std::string>> out;
+    for (auto& e : r.events)
+        if (e.is_object() && e.value("ev", "") == "sound" && !e.value("muted", true) && e.value("volume", 0.0) > 0)
+            out[e.value("clip", "")].insert(e.value("source", ""));
+    return out;
+}
+
+// Every sound of the game is heard somewhere in a few headless runs: the
+// title's menu with a coin video, a won and a lost level, weapons and guns, the
+// endless match; each scene plays its own music loop.
+TEST(ContentCheck, EveryGameSoundIsHeardInAHeadlessRun) {
+    struct Run {
+        const char* scene;
+        const char* args;
+        json input;
+        const char* music;  // the loop its music source plays
+    };
+    const json video = json::array({{{"t", 1.2}, {"click", "Canvas/Daily/winDaily/Card/btnClose"}},
+                                    {{"t", 2.0}, {"press", "ADGetCoin.OnWatchAD"}}});
+    const std::vector<Run> runs = {
+        {"Title", "--seconds 6 --ads ready", video, "music_title"},
+        {"Classic_1", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Classic_3", "--seconds 60 --seed 1", kStart, "music_fight"},  // standing still loses
+        {"Warrior_5", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Legend_1", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"EndlessMode", "--seconds 20 --autoplay --seed 1", kStart, "music_endless"},
+    };
+    std::vector<std::map<std::string, std::set<std::string>>> got(runs.size());
+    parallel(runs.size(), [&](size_t i) {
+        got[i] = heard(runBinary("sound-" + std::to_string(i), runs[i].scene, runs[i].args, runs[i].input));
+    });
+    std::set<std::string> all;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::set<std::string> music;
+        for (auto& [clip, sources] : got[i]) {
+            all.insert(clip);
+            for (auto& src : sources)
+                if (src.ends_with("MusicBg")) music.insert(clip);
+        }
+        EXPECT_EQ(music, std::set<std::string>{runs[i].music}) << runs[i].scene;
+    }
+    for (const char* clip : {"punch", "kick", "weapon_hit", "shot", "saw", "death", "coin", "countdown", "win", "lose",
+                             "button", "music_title", "music_fight", "music_endless"})
+        EXPECT_TRUE(all.count(clip)) << clip << " is never heard";
+    // The coin video's coins ring on a source the video silenced: it has its volume back.
+    EXPECT_TRUE(got[0]["coin"].count("SoundManager/SoundHit"));
+}
+
+// Switched off in the options, music and sound stay off in the next fight:
+// nothing is heard, the saw's own source included.
+TEST(ContentCheck, MusicAndSoundSwitchedOffInTheOptionsSilenceTheNextFight) {
+    const json off = json::array({{{"t", 1.2}, {"click", "Canvas/Daily/winDaily/Card/btnClose"}},
+                                  {{"t", 2.0}, {"click", "Canvas/GUIStart/Menu/btnOptions"}},
+                                  {{"t", 2.5}, {"click", "Canvas/GUIOptions/Card/Toggles/Music/Switch"}},
+                                  {{"t", 3.0}, {"click", "Canvas/GUIOptions/Card/Toggles/Sound/Switch"}},
+                                  {{"t", 3.5}, {"click", "Canvas/GUIOptions/Card/btnClose"}}});
+    Played options = runBinary("options-off", "Title", "--seconds 4", off, true);
+    ASSERT_EQ(options.code, 0);
+    Played fight = runBinary("options-off", "Warrior_5", "--seconds 30 --autoplay --seed 1", kStart, true);
+    fs::remove_all(fs::path(BRUNTHE_TEST_TMP) / "content-options-off");
+    ASSERT_EQ(fight.code, 0);
+    size_t played = 0;
+    for (auto& e : fight.events) played += e.is_object() && e.value("ev", "") == "sound";
+    EXPECT_GT(played, 0u) << "the saw still plays, muted";
+    EXPECT_TRUE(heard(fight).empty()) << heard(fight).begin()->first;
 }
 
 TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {
