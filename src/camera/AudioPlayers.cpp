@@ -1,5 +1,7 @@
 #include "AudioPlayers.h"
 
+#include <algorithm>
+
 #include "Audio.h"
 #include "BadLogic.h"
 #include "CoinManager.h"
@@ -30,9 +32,11 @@ void MusicManager::fields(FieldVisitor& f) {
 }
 
 int MusicManager::randomIndex() const {
+    // One draw whatever the length of the list, so that the music a scene
+    // lists leaves the fight's random numbers (and a seed's fight) as they are.
     int n = static_cast<int>(clipsBG.size());
-    if (n <= 1) return 0;
-    return Random::range(1, n) - 1;
+    int i = Random::range(1, std::max(n, 2)) - 1;
+    return n <= 1 ? 0 : i;
 }
 
 void MusicManager::playClipBG() {

@@ -136,6 +136,18 @@ TEST_F(Music, TheLastClipOfTheListIsNeverChosen) {
     EXPECT_FALSE(bg->isPlaying());
 }
 
+// A scene's one loop or three: the fight after it draws the same random numbers.
+TEST_F(Music, EveryChoiceTakesOneRandomDraw) {
+    std::vector<float> next;
+    for (auto list : {std::vector<std::string>{"music_endless"}, std::vector<std::string>{"music_fight", "music_endless", "music_title"}}) {
+        Random::seed(7);
+        music->clipsBG = list;
+        port<MusicPort>()->playClipBG();
+        next.push_back(Random::value());
+    }
+    EXPECT_EQ(next[0], next[1]);
+}
+
 TEST_F(Music, TheSwitcherMutesByTagFromTheStoredOptions) {
     struct Case {
         int music, sound;
