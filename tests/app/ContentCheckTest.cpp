@@ -210,6 +210,21 @@ TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
     }
     ::testing::Test::RecordProperty("spread_dB", std::to_string(hi - lo));
     EXPECT_LE(hi - lo, 3.0f) << loud << " " << hi << " LUFS, " << quiet << " " << lo << " LUFS";
+
+    // As the scenes play them: a source that sets its own clip and volume
+    // (the countdown, a saw, a gun) stays within 3 dB of the effects the sound
+    // player plays at full volume. The music loops lie under them on purpose.
+    const float full = AudioClips::loudness("punch");
+    std::function<void(const std::string&, const json&)> sources = [&](const std::string& file, const json& j) {
+        if (j.is_object() && j.value("type", "") == "AudioSource" && j.contains("clip") && !j.value("loop", false)) {
+            const std::string clip = j["clip"].get<std::string>();
+            const float played = AudioClips::loudness(clip) + 20 * std::log10(j.value("volume", 1.0f));
+            EXPECT_LE(std::abs(played - full), 3.0f) << file << ": " << clip << " plays at " << played << " LUFS";
+        }
+        if (j.is_structured())
+            for (auto& v : j) sources(file, v);
+    };
+    for (auto& [file, doc] : contentFiles()) sources(file, doc);
 }
 
 // Each sound of the game is a clip of its own, and each music loop comes back
