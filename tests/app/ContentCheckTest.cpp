@@ -286,8 +286,10 @@ TEST(ContentCheck, EveryGameSoundIsHeardInAHeadlessRun) {
         {"Title", "--seconds 6 --ads ready", video, "music_title"},
         {"Classic_1", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
         {"Classic_3", "--seconds 60 --seed 1", kStart, "music_fight"},  // standing still loses
-        {"Warrior_5", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Warrior_3", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Warrior_10", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
         {"Legend_1", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Legend_2", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
         {"EndlessMode", "--seconds 20 --autoplay --seed 1", kStart, "music_endless"},
     };
     std::vector<std::map<std::string, std::set<std::string>>> got(runs.size());
@@ -321,7 +323,7 @@ TEST(ContentCheck, MusicAndSoundSwitchedOffInTheOptionsSilenceTheNextFight) {
                                   {{"t", 3.5}, {"click", "Canvas/GUIOptions/Card/btnClose"}}});
     Played options = runBinary("options-off", "Title", "--seconds 4", off, true);
     ASSERT_EQ(options.code, 0);
-    Played fight = runBinary("options-off", "Warrior_5", "--seconds 30 --autoplay --seed 1", kStart, true);
+    Played fight = runBinary("options-off", "Warrior_6", "--seconds 30 --autoplay --seed 1", kStart, true);
     fs::remove_all(fs::path(BRUNTHE_TEST_TMP) / "content-options-off");
     ASSERT_EQ(fight.code, 0);
     size_t played = 0;
