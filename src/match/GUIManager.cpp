@@ -102,13 +102,16 @@ void GUIManager::start() {
     BadLogic::pause = true;
     startSequence(fadeIn());
 
+    bool opening = false;
     if (EndlessMode) {
         show(MissionPanel, false);
         startSequence(delay_ReplayLevel());
+        opening = true;
     } else if (RAMMode::replayLevel) {
         show(MissionPanel, false);
         startSequence(delay_ReplayLevel());
         RAMMode::replayLevel = false;
+        opening = true;
     } else if (!TwoPlayerSolo) {
         NeverShowAgain = Store::getInt(keys::NEVERSHOWAGAIN) == 0;
         if (NeverShowAgain) {
@@ -125,7 +128,9 @@ void GUIManager::start() {
     }
     if (TwoPlayerSolo) {
         show(MissionPanel, false);
-        startSequence(delay_ReplayLevel());
+        // A restarted versus match already has its opening: a second one
+        // would count down twice and zoom at double speed.
+        if (!opening) startSequence(delay_ReplayLevel());
     }
 
     endMode = false;

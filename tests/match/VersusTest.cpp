@@ -134,6 +134,11 @@ TEST(Versus, EitherRestartReloadsTheSceneAndGoesStraightToTheOpening) {
         w.seconds(0.6);
         ASSERT_GT(w.events.of("countdown").size(), countdowns) << button;
         EXPECT_EQ(w.events.of("countdown")[countdowns]["text"], "3");
+        w.seconds(4.0);
+        size_t threes = 0;
+        for (size_t i = countdowns; i < w.events.of("countdown").size(); ++i)
+            threes += w.events.of("countdown")[i]["text"] == "3";
+        EXPECT_EQ(threes, 1u) << button << ": one opening, one countdown";
     }
 }
 
