@@ -72,8 +72,11 @@ TEST(GameRuns, AWonLevelReachesTheServerAndTheBoardScreenFollowsRedisDownAndBack
     // Ann wins level 1: her stars are on the server under her device's name.
     RunResult won = ann.run("--scene Classic_1 --seconds 12 --ads ready" + boards, kWinClassic1);
     ASSERT_EQ(won.code, 0) << won.output;
-    const int stars = won.storeInt("Classic1");
+    const int stars = won.storeInt("Classic1");  // 1..3 stars once won (4: open, not won yet)
     ASSERT_GE(stars, 1);
+    ASSERT_LE(stars, 3);
+    ASSERT_FALSE(won.of("banner").empty());
+    EXPECT_EQ(won.of("banner")[0]["text"], "WIN!");
     ASSERT_FALSE(won.of("boardProbe").empty());
     EXPECT_EQ(won.of("boardProbe")[0]["connected"], true);
     ASSERT_EQ(won.summary["boards"][kStars].size(), 1u) << won.summary["boards"];
@@ -83,6 +86,7 @@ TEST(GameRuns, AWonLevelReachesTheServerAndTheBoardScreenFollowsRedisDownAndBack
     // Bob, another data folder, opens the boards: both rows, his own marked.
     RunResult bobs = bob.run("--seconds 4 --date 2025-03-14" + boards, kOpenBoards);
     ASSERT_EQ(bobs.code, 0) << bobs.output;
+    ASSERT_EQ(bobs.summary["boards"][kStars].size(), 2u) << bobs.summary["boards"];
     const std::string bobName = bobs.summary["boards"][kStars][1]["player"];
     EXPECT_NE(bobName, annName);
     EXPECT_EQ(shown(bobs, kStars), annName + ":" + std::to_string(stars) + " " + bobName + ":0:own");
@@ -106,6 +110,7 @@ TEST(GameRuns, AWonLevelReachesTheServerAndTheBoardScreenFollowsRedisDownAndBack
     ASSERT_EQ(bobWon.code, 0) << bobWon.output;
     const int bobStars = bobWon.storeInt("Classic1");
     ASSERT_GE(bobStars, 1);
+    ASSERT_LE(bobStars, 3);
     BoardClient client(stack->url(), 3);
     auto top = client.top(kStars, 10);
     ASSERT_TRUE(top.ok()) << top.message;
