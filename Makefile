@@ -45,8 +45,10 @@ bench: build
 boards: build
 	scripts/boards $(BUILD)
 
+# Every scene of the build list under ASan/UBSan for SOAK_HOURS of simulated time (not part of make test).
+SOAK_HOURS ?= 10
 soak: asan
-	scripts/soak $(ASAN)
+	SOAK_HOURS=$(SOAK_HOURS) JOBS=$(JOBS) scripts/soak $(ASAN)
 
 # libFuzzer targets (clang, ASan, UBSan), each run FUZZ_SECONDS, JOBS at a time (not part of make test).
 fuzz: setup

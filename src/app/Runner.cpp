@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,8 +21,12 @@
 #include "Files.h"
 #include "GfxSystem.h"
 #include "Input.h"
+#include "InputTape.h"
+#include "KnockOutReplay.h"
 #include "Log.h"
 #include "Phone.h"
+#include "Recording.h"
+#include "Samples.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
@@ -32,6 +37,7 @@
 #include "Systems.h"
 #include "Time.h"
 #include "TitleFlow.h"
+#include "Version.h"
 
 namespace brunthe {
 
@@ -53,12 +59,20 @@ struct Options {
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
     Zk::SimulatedPromo::Setting promo = Zk::SimulatedPromo::Setting::Ready;
     int width = 0, height = 0;  // --size: the offscreen picture (headless)
+    std::string record, replay, samples;
+    bool dtGiven = false;
+    // The flags that change play, in the order given (a recording keeps them).
+    std::vector<std::pair<std::string, std::optional<std::string>>> playFlags;
+    std::vector<std::string> given;  // every flag named on the command line
 };
 
 // The longest run: about 19 days of frames at 60 per second.
 constexpr long long kMaxFrames = 100000000;
 constexpr double kMinDt = 1e-4, kMaxDt = 1;
 constexpr double kMinEvery = 1e-3, kMaxEvery = 1e6;
+// The frames a scene's inputs are kept for without --record: an hour at 60 per
+// second (a headless run's quiet frames take one entry however many they are).
+constexpr std::uint64_t kMatchTapeFrames = 216000;
 
 // A plain decimal number (no hex, no "inf" or "nan"), finite.
 bool parseNumber(const std::string& s, double& out) {
@@ -210,7 +224,26 @@ const Flag kFlags[] = {
          o.height = h;
          return true;
      }},
+    {"record", "FILE",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (v.empty()) return why = "needs a file name", false;
+         o.record = v;
+         return true;
+     }},
+    {"samples", "FILE", [](const std::string& v, Options& o, std::string&) { return o.samples = v, true; }},
+    {"replay", "FILE",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (v.empty()) return why = "needs a file name", false;
+         o.replay = v;
+         return true;
+     }},
 };
+
+const Flag* flagNamed(const std::string& name) {
+    for (const Flag& f : kFlags)
+        if (name == f.name) return &f;
+    return nullptr;
+}
 
 void usage() {
     std::string text = "usage: brunthe", line;
@@ -234,9 +267,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
             return usage = true, false;
         }
         std::string name = a.substr(2);
-        const Flag* flag = nullptr;
-        for (const Flag& f : kFlags)
-            if (name == f.name) flag = &f;
+        const Flag* flag = flagNamed(name);
         if (!flag) {
             error = "unknown flag '" + a + "'";
             return usage = true, false;
@@ -255,6 +286,17 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
             return false;
         }
         RunConfig::set(name, value);
+        o.given.push_back(name);
+        if (name == "dt") o.dtGiven = true;
+        if (Recording::playFlag(name)) o.playFlags.emplace_back(name, flag->value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    if (!o.replay.empty()) {
+        // A replay's run is the recording's: what would make another run is refused.
+        for (const std::string& name : o.given)
+            if (name == "scene" || name == "seed" || name == "input" || name == "seconds" || name == "frames" ||
+                name == "record" || name == "size" || Recording::playFlag(name))
+                return error = "--replay takes the run from the recording; leave out --" + name, false;
+        return true;
     }
     if (o.seconds >= 0 && o.frames >= 0) return error = "give --seconds or --frames, not both", false;
     if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
@@ -313,6 +355,43 @@ private:
     float last_ = 1.0f;
 };
 
+std::string dateText(const LocalDate& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+// Takes the run from a recording: the flags it kept go through the same
+// checks as the command line's. False with `error` set.
+bool applyRecording(const Recording& rec, Options& o, std::string& error) {
+    if (rec.dt && o.dtGiven && o.dt != *rec.dt)
+        return error = "recorded with --dt " + nlohmann::json(*rec.dt).dump() + "; this run's frame time is --dt " +
+                       nlohmann::json(o.dt).dump() + ", which cannot replay it",
+               false;
+    if (!rec.dt && o.dtGiven)
+        return error = "recorded in a window, each frame with its own time step; leave out --dt", false;
+    if (rec.dt) o.dt = *rec.dt;
+    o.scene = rec.scene;
+    o.seed = rec.seed;
+    for (auto& [name, value] : rec.flags) {
+        const Flag* flag = flagNamed(name);
+        std::string why, v = value.value_or("1");
+        if (!flag || (flag->value != nullptr) != value.has_value())
+            return error = "flag --" + name + (value ? " takes no value" : " needs a value"), false;
+        if (!flag->read(v, o, why)) return error = "flag --" + name + " '" + v + "': " + why, false;
+        RunConfig::set(name, v);
+    }
+    return true;
+}
+
+// Writes the recording when the run ends (and a first one with no frames when
+// it starts, so the file is known to be writable and is a recording at once).
+bool saveRecording(const std::string& path, Recording& rec) {
+    if (rec.save(path)) return true;
+    std::fprintf(stderr, "brunthe: cannot write the recording to '%s'\n", path.c_str());
+    return false;
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
@@ -324,9 +403,21 @@ int runMain(int argc, char** argv) {
         if (showUsage) usage();
         return kBadArguments;
     }
+    // Everything the arguments name is checked before anything runs or is written.
+    Recording replay;
+    if (!o.replay.empty()) {
+        bool ok = replay.load(o.replay, error);
+        if (ok && !applyRecording(replay, o, error)) {
+            error = o.replay + ": " + error;
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "brunthe: --replay %s\n", error.c_str());
+            return kBadArguments;
+        }
+    }
     RunConfig::headless = o.headless;
 
-    // Everything the arguments name is checked before anything runs or is written.
     ScriptedInput script;
     if (!o.input.empty() && !script.load(o.input, error)) {
         std::fprintf(stderr, "brunthe: --input %s\n", error.c_str());
@@ -337,7 +428,13 @@ int runMain(int argc, char** argv) {
         std::fprintf(stderr, "brunthe: cannot write events to '%s'\n", o.events.c_str());
         return kBadArguments;
     }
-    if (o.headless) {
+    Samples samples;
+    if (!o.samples.empty() && !samples.open(o.samples)) {
+        std::fprintf(stderr, "brunthe: cannot write samples to '%s'\n", o.samples.c_str());
+        return kBadArguments;
+    }
+    // A replay logs as its recorded run did.
+    if (o.replay.empty() ? o.headless : !replay.window) {
         // Headless lines go to the event log; errors also reach the terminal.
         Log::setSink([](LogLevel level, const std::string& msg) {
             Events::emit("log", {{"level", Log::levelName(level)}, {"msg", msg}});
@@ -348,8 +445,36 @@ int runMain(int argc, char** argv) {
     Time::reset();
     Input::reset();
     Random::seed(o.seed);
+    // A replay plays on the recorded store, in memory, and keeps its other files
+    // (caches, boards) in a folder of its own unless given one: the player's
+    // data is never touched.
+    std::string replayFolder;
+    if (!o.replay.empty() && o.dataDir.empty()) {
+        replayFolder = Files::makeTemporaryFolder("brunthe-replay-");
+        if (replayFolder.empty()) {
+            std::fprintf(stderr, "brunthe: --replay: no temporary folder for the replay's files\n");
+            return kBadArguments;
+        }
+        o.dataDir = replayFolder;
+    }
     if (!o.dataDir.empty()) Files::setDataFolder(o.dataDir);
-    Store::open(Files::dataFolder());
+    if (!o.replay.empty()) Store::openInMemory(replay.store);
+    else Store::open(Files::dataFolder());
+
+    // Every run keeps its inputs: the whole run for --record, else the current
+    // scene's, for a replay of its match. A replay plays the recording's instead.
+    Recording record;
+    record.tape.setMode(InputTape::Mode::Record);
+    if (o.record.empty()) record.tape.setLimit(kMatchTapeFrames);
+    InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
+    if (o.replay.empty()) {
+        record.version = gameVersion();
+        record.seed = o.seed;
+        record.dt = o.headless ? std::optional<double>(o.dt) : std::nullopt;
+        record.flags = o.playFlags;
+        if (!RunConfig::has("date")) record.flags.emplace_back("date", dateText(LocalDate::today()));
+        record.store = Store::all();
+    }
 
     int code = 0;
     {
@@ -360,6 +485,7 @@ int runMain(int argc, char** argv) {
         engine.addSystem(&script);
         TimeScaleWatch watch;
         engine.addSystem(&watch);
+        engine.addSystem(&samples);
         registerCoreSummaries();
         registerGameSummaries();
         registerBoardsSummary();
@@ -368,10 +494,11 @@ int runMain(int argc, char** argv) {
         // first poll, so a headless run gives the same frames on any machine.
         background::setSettled(o.headless);
 
-        // The phone side: simulated, answering what the flags say.
+        // The phone side: simulated, answering what the flags say (a replay's
+        // as in the recorded run: with pages and videos drawn when it had a window).
         Zk::resetServicesForNewRun();
         XyxManager::resetForNewRun();
-        Zk::SimulatedPhone phone(systems.hasWindow());
+        Zk::SimulatedPhone phone(o.replay.empty() ? systems.hasWindow() : replay.window);
         phone.channel = RunConfig::get("channel");
         phone.setAll(o.ads);
         phone.promo.setting = o.promo;
@@ -381,15 +508,38 @@ int runMain(int argc, char** argv) {
 
         setBootSucai(RunConfig::has("sucai"));
         std::string scene = firstScene(engine, o);
-        if (scene.empty()) {
+        if (o.replay.empty()) {
+            record.scene = scene;
+            record.window = systems.hasWindow();
+            record.screenWidth = static_cast<int>(Input::screenSize().x);
+            record.screenHeight = static_cast<int>(Input::screenSize().y);
+            if (!o.record.empty() && !saveRecording(o.record, record)) code = kBadArguments;
+        } else if (auto* gfx = GfxSystem::current()) {
+            gfx->applyInput(TapeInput::of(TapeInput::Kind::Screen, false, 0, static_cast<float>(replay.screenWidth),
+                                          static_cast<float>(replay.screenHeight)));
+        }
+        // The match of each scene load can show its last knock-out again; the
+        // tape keeps its frames (without --record only the current scene's).
+        KnockOutReplay replayer({.engine = &engine,
+                                 .tape = &tape,
+                                 .script = &script,
+                                 .phone = &phone,
+                                 .keepAll = !o.record.empty(),
+                                 .screenshots = o.screenshots,
+                                 .every = RunConfig::getNumber("every", 0.5),
+                                 .window = systems.hasWindow()});
+        engine.addSystem(&replayer);
+        auto quit = [&systems] { return systems.quitRequested(); };
+        InputTape::setActive(&tape);
+        if (code == 0 && scene.empty()) {
             std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
             code = kContentError;
-        } else if (engine.buildIndexOf(scene) < 0) {
+        } else if (code == 0 && engine.buildIndexOf(scene) < 0) {
             // Only scenes of the build list: a name is never a path into content/.
             std::fprintf(stderr, "brunthe: scene '%s' is not in the build list (content/scenes.json)\n",
                          scene.c_str());
             code = kContentError;
-        } else {
+        } else if (code == 0) {
             FirstRunResult boot = bootScene(scene);
             Events::addSummary("boot", [boot] {
                 // A title scene ran the set-up itself: its result is the boot's.
@@ -403,33 +553,61 @@ int runMain(int argc, char** argv) {
             }
         }
 
-        if (code == 0) {
-            if (o.headless) {
-                // parse() bounded both counts by kMaxFrames.
-                long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
-                // An exit chosen in the game ends the run early, as it ends the game.
-                for (long long f = 0; f < frames && !systems.quitRequested(); ++f) engine.frame(o.dt);
-            } else {
-                using Clock = std::chrono::steady_clock;
-                auto last = Clock::now();
-                long long frame = 0;
-                while (!systems.quitRequested()) {
-                    auto now = Clock::now();
-                    double dt = std::chrono::duration<double>(now - last).count();
-                    last = now;
-                    engine.frame(dt);
-                    ++frame;
-                    if (o.frames >= 0 && frame >= o.frames) break;
-                    if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
-                    if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        using Clock = std::chrono::steady_clock;
+        if (code == 0 && !o.replay.empty()) {
+            // The recorded frames, as fast as possible headless; in a window at
+            // the pace they were recorded.
+            auto began = Clock::now();
+            double dt = 0, played = 0;
+            while (tape.nextFrame(dt) && !systems.quitRequested()) {
+                engine.frame(dt);
+                if (replayer.requested()) {
+                    auto before = Clock::now();
+                    replayer.run(quit);
+                    began += Clock::now() - before;
                 }
+                played += dt;
+                if (!o.headless) std::this_thread::sleep_until(began + std::chrono::duration<double>(played));
+            }
+        } else if (code == 0 && o.headless) {
+            // parse() bounded both counts by kMaxFrames.
+            long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
+            // An exit chosen in the game ends the run early, as it ends the game.
+            for (long long f = 0; f < frames && !systems.quitRequested(); ++f) {
+                tape.beginFrame(o.dt);
+                engine.frame(o.dt);
+                if (replayer.requested()) replayer.run(quit);
+            }
+        } else if (code == 0) {
+            auto last = Clock::now();
+            long long frame = 0;
+            while (!systems.quitRequested()) {
+                auto now = Clock::now();
+                double dt = std::chrono::duration<double>(now - last).count();
+                last = now;
+                tape.beginFrame(dt);
+                engine.frame(dt);
+                if (replayer.requested()) {
+                    replayer.run(quit);
+                    // The wall time the replay took is not the game's.
+                    last = Clock::now();
+                }
+                ++frame;
+                if (o.frames >= 0 && frame >= o.frames) break;
+                if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
+                if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
             }
         }
+        InputTape::setActive(nullptr);
+        samples.finish();
+        if (!o.record.empty() && code == 0 && !saveRecording(o.record, record)) code = kBadArguments;
         if (!o.summary.empty() && !writeSummary(o.summary, engine)) {
             std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
             if (code == 0) code = kBadArguments;
         }
+        engine.removeSystem(&replayer);
         engine.removeSystem(&phone);
+        engine.removeSystem(&samples);
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }
@@ -437,6 +615,7 @@ int runMain(int argc, char** argv) {
     Social::reset();
     Store::close();
     Events::close();
+    Files::removeFolder(replayFolder);
     return code;
 }
 

@@ -7,6 +7,7 @@
 #include "ADManager.h"
 #include "Files.h"
 #include "Input.h"
+#include "InputTape.h"
 #include "JsonText.h"
 #include "Log.h"
 #include "Messages.h"
@@ -140,8 +141,8 @@ bool ScriptedInput::loadJson(const json& j, std::string& error) {
         if (t == a.end() || !numberIn(*t, 0, DBL_MAX)) return bad("t", "expected seconds >= 0");
         Action action{t->get<double>(), 0, {}};
         if (auto nth = a.find("nth"); nth != a.end()) {
-            if (!nth->is_number_integer() || !numberIn(*nth, 0, 1000))
-                return bad("nth", "expected a whole number from 0 to 1000");
+            if (!nth->is_number_integer() || !numberIn(*nth, 0, kMaxNth))
+                return bad("nth", "expected a whole number from 0 to " + std::to_string(kMaxNth));
             if (!a.contains("press")) return bad("nth", "belongs to a \"press\"");
             action.nth = nth->get<int>();
         }
@@ -173,13 +174,44 @@ void ScriptedInput::beginFrame() {
         Input::setPointer(false, Input::pointerPosition());
         releasePointer_ = false;
     }
+    if (InputTape::playing()) {
+        for (const TapeInput& in : InputTape::active()->inputsOf(TapeInput::Phase::Script)) {
+            const Kind* kind = kindNamed(in.name);
+            json value = json::parse(in.value, nullptr, false);
+            nth_ = in.code;
+            if (kind && !value.is_discarded()) (this->*kind->apply)(value);
+        }
+        return;
+    }
     // The clocks already read this frame's time.
     const double now = Time::unscaledTime();
     while (next_ < actions_.size() && actions_[next_].t <= now + 1e-9) {
         nth_ = actions_[next_].nth;
-        for (auto& [kind, value] : actions_[next_].parts) (this->*kind->apply)(value);
+        for (auto& [kind, value] : actions_[next_].parts) {
+            if (InputTape::recording()) {
+                TapeInput in = TapeInput::script(kind->name, value.dump(-1, ' ', false, json::error_handler_t::replace));
+                in.code = nth_;
+                InputTape::active()->note(in);
+            }
+            (this->*kind->apply)(value);
+        }
         ++next_;
     }
+}
+
+const ScriptedInput::Kind* ScriptedInput::kindNamed(const std::string& name) {
+    for (auto& k : kKinds)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+bool ScriptedInput::checkPart(const std::string& kind, const json& value, std::string& why) {
+    const Kind* k = kindNamed(kind);
+    if (!k) return why = "unknown kind of action '" + kind + "'", false;
+    std::string field;
+    if (k->check(value, field, why)) return true;
+    if (!field.empty()) why = "field '" + field + "': " + why;
+    return false;
 }
 
 void ScriptedInput::applyAxes(const json& v) {

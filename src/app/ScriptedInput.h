@@ -28,12 +28,34 @@ class ScriptedInput : public EngineSystem {
 public:
     // Nesting the script may have (the list, an action, a value inside it, ...).
     static constexpr int kMaxDepth = 16;
+    // The highest "nth" of a press.
+    static constexpr int kMaxNth = 1000;
 
     // False with `error` set when the file is unreadable or malformed.
     bool load(const std::string& path, std::string& error);
     bool loadText(const std::string& text, std::string& error);
     bool loadJson(const nlohmann::json& actions, std::string& error);
+    // Applies the script's actions that are due; while a tape plays, the
+    // tape's scripted actions of the frame instead (a recording notes them).
     void beginFrame() override;
+
+    // Whether `value` is a valid part of kind `kind` (a recording's scripted
+    // actions are checked as a script's are); false with `why` set.
+    static bool checkPart(const std::string& kind, const nlohmann::json& value, std::string& why);
+
+    // What the script holds from one frame to the next (keys and a pointer to
+    // let go, the nth of the press being applied), to go back to a moment of the run.
+    struct Held {
+        std::vector<int> releaseKeys;
+        bool releasePointer = false;
+        int nth = 0;
+    };
+    Held held() const { return {releaseKeys_, releasePointer_, nth_}; }
+    void setHeld(const Held& h) {
+        releaseKeys_ = h.releaseKeys;
+        releasePointer_ = h.releasePointer;
+        nth_ = h.nth;
+    }
 
     struct Kind {
         const char* name;
@@ -49,6 +71,7 @@ private:
         std::vector<std::pair<const Kind*, nlohmann::json>> parts;  // in the order of kKinds
     };
     static const Kind kKinds[];
+    static const Kind* kindNamed(const std::string& name);
 
     void applyAxes(const nlohmann::json& v);
     void applyKey(const nlohmann::json& v);

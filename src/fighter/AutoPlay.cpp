@@ -89,6 +89,11 @@ void AutoPlay::start() {
 }
 
 void AutoPlay::forgetToggle() { chosen = chosenOn = false; }
+int AutoPlay::toggle() { return chosen ? (chosenOn ? 1 : 0) : -1; }
+void AutoPlay::setToggle(int state) {
+    chosen = state >= 0;
+    chosenOn = state == 1;
+}
 
 void AutoPlay::setActive(bool on) {
     active = on;

@@ -63,6 +63,9 @@ public:
     void setActive(bool on);
     // Forgets a toggle made with F2 (tests).
     static void forgetToggle();
+    // The toggle as it stands: -1 none chosen, 0 off, 1 on (to go back to a moment of the run).
+    static int toggle();
+    static void setToggle(int state);
     // The enemy steered at in the latest frame (none: no living enemy).
     GameObject* target() const { return target_.get(); }
     Vec2 axes() const { return axes_; }

@@ -1,6 +1,7 @@
 #pragma once
 // What the match flow needs of later folders: the missions judged at the end,
-// the title screen's fade for the continue entry, and the pieces of later match
+// the title screen's fade for the continue entry, the replay of the last
+// knock-out (the runner), and the pieces of later match
 // issues (versus, wave spawner, the video revive of the endless match). Each is
 // provided by its component while it lives; a missing one does nothing.
 #include <string>
@@ -40,6 +41,17 @@ class EndlessCountPort {
 public:
     virtual ~EndlessCountPort() = default;
     virtual int count() const = 0;  // kills of the endless match
+};
+
+// The last knock-out of the match shown again: the runner keeps the match's
+// inputs from its start and provides this.
+class KnockOutReplayPort {
+public:
+    virtual ~KnockOutReplayPort() = default;
+    // A knock-out of this match can be shown again.
+    virtual bool knockOutReplayable() const = 0;
+    // Shows it once this frame is over; the game then comes back to where it is now.
+    virtual void replayKnockOut() = 0;
 };
 
 class VideoReviveRelayPort {

@@ -66,6 +66,11 @@ public:
     // What is showing (tests, the window): "" or "video", "exitGame", "moreGame",
     // "privacyPolicy", "userAgreement".
     std::string page() const;
+    // Nothing showing and no video on: the only state a replayed match may start from.
+    bool idle() const { return !video_.playing && page_.empty(); }
+    // Videos played so far (their results carry the number).
+    int videosPlayed() const { return videos_; }
+    void setVideosPlayed(int n) { videos_ = n; }
     bool videoPlaying() const { return video_.playing; }
     // The skip button of the video overlay, once it shows (none before kSkipAfterSeconds).
     GameObject* skipButton() const;

@@ -155,11 +155,13 @@ TEST(Fight, ThirtySecondsWithoutDamageIsADraw) {
     EXPECT_EQ(w.engine->find("Player")->getComponent<HealthScript>()->dame, 0);
 }
 
-// The short form of `make soak`: the runner under autoplay for two minutes, no
-// error, no NaN, memory flat after the first minute (scripts/soak checks).
+// The short form of `make soak`: the Sandbox and a level under autoplay and
+// the soak's presses for two minutes each, no error, no NaN, whole summaries
+// (scripts/soak checks).
 TEST(FightSoak, TwoMinutesOfAutoplayUnderTheRunner) {
     std::filesystem::path build = std::filesystem::path(BRUNTHE_BINARY).parent_path();
-    std::string cmd = "scripts/soak '" + build.string() + "' --seeds 1 --seconds 120 --quiet";
+    std::string cmd = "SOAK_SCENES='Sandbox Classic_1' SOAK_HOURS=0.0666667 SOAK_JOBS=2 scripts/soak '" +
+                      build.string() + "' >/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 

@@ -161,6 +161,42 @@ TEST_F(StoreTest, SaveEmitsOneEventAndAClosedStoreRefuses) {
 
 // A child writes and saves one generation, writes the next and is killed at a
 // given point of its save: the parent must see exactly one whole generation.
+// A match replayed inside the run writes to the store and saves: none of it
+// reaches the disk, and what is put back is the memory as it was, with the
+// writes the next save still owes.
+TEST_F(StoreTest, HeldSavesReachNoDiskAndMemoryComesBackWithWhatIsOwed) {
+    Store::open(dir);
+    Store::setInt("COIN", 100);
+    ASSERT_TRUE(Store::save());
+    Store::setInt("COIN", 140);  // not saved yet
+    Store::Memory live = Store::memory();
+
+    Store::holdSaves(true);
+    Store::setInt("COIN", 9999);
+    Store::setString("MODE_CONTINUE", "Legend");
+    EXPECT_TRUE(Store::save());
+    Store::holdSaves(false);
+    Store::restoreMemory(live);
+    EXPECT_EQ(Store::getInt("COIN"), 140);
+    EXPECT_FALSE(Store::hasKey("MODE_CONTINUE"));
+
+    Store::close();
+    Store::open(dir);
+    EXPECT_EQ(Store::getInt("COIN"), 100) << "the held save wrote nothing";
+
+    // A write owed before the replay is still saved by the next save.
+    Store::setInt("COIN", 140);
+    live = Store::memory();
+    Store::holdSaves(true);
+    Store::save();
+    Store::holdSaves(false);
+    Store::restoreMemory(live);
+    ASSERT_TRUE(Store::save());
+    Store::close();
+    Store::open(dir);
+    EXPECT_EQ(Store::getInt("COIN"), 140);
+}
+
 TEST_F(StoreTest, ProcessKilledDuringSaveLeavesPreviousOrNewSaveWhole) {
     using Stage = Store::SaveStage;
     struct Case {

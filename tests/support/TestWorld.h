@@ -12,6 +12,7 @@
 #include "Engine.h"
 #include "Events.h"
 #include "Input.h"
+#include "InputTape.h"
 #include "Joystick.h"
 #include "Physics.h"
 #include "RAMMode.h"
@@ -41,6 +42,7 @@ inline void resetProcessState() {
     AutoPlay::forgetToggle();
     Events::setListener({});
     Events::clearSummaries();
+    InputTape::setActive(nullptr);
 }
 
 class TestWorld {

@@ -11,8 +11,13 @@
 // result is thrown away.
 //
 // Settled mode (the headless runner) makes ready() wait for the work, so a run
-// gives the same frames whatever the machine's speed.
+// gives the same frames whatever the machine's speed. Elsewhere (a window) the
+// frame a result is first seen ready is outside input: results are numbered in
+// the order the game asks for them, a recording tape notes that frame, and a
+// tape played shows each result ready at its frame and no earlier (waiting for
+// the work there, which is done again).
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +36,15 @@ int running();
 void begin();
 void end();
 void spawn(std::function<void()> body);
+// The number the next result gets; set back to go back to a moment of the run.
+std::uint64_t serial();
+void setSerial(std::uint64_t next);
+std::uint64_t takeSerial();
+// The tape's part. A tape that plays says whether result `serial` is first
+// seen ready at this frame (1) or not (0); -1 when none plays. seenReady()
+// notes it on a recording tape.
+int playedReady(std::uint64_t serial);
+void seenReady(std::uint64_t serial);
 }  // namespace background
 
 template <class T>
@@ -38,6 +52,7 @@ class Pending {
 public:
     Pending() = default;
     explicit Pending(std::function<T()> work) : s_(std::make_shared<State>()) {
+        s_->serial = background::takeSerial();
         background::begin();
         background::spawn([s = s_, work = std::move(work)]() mutable {
             {
@@ -58,6 +73,7 @@ public:
     static Pending now(T value) {
         Pending p;
         p.s_ = std::make_shared<State>();
+        p.s_->serial = background::takeSerial();
         p.s_->value = std::move(value);
         p.s_->done = true;
         return p;
@@ -66,9 +82,18 @@ public:
     bool valid() const { return s_ != nullptr; }
     bool ready() const {
         if (!s_) return false;
-        std::unique_lock<std::mutex> lock(s_->m);
-        if (background::settled()) s_->cv.wait(lock, [&] { return s_->done; });
-        return s_->done;
+        if (s_->seen) return true;
+        const int played = background::playedReady(s_->serial);
+        if (played == 0) return false;
+        {
+            std::unique_lock<std::mutex> lock(s_->m);
+            // Settled, or a played run saw it ready at this frame: the result is waited for.
+            if (played == 1 || background::settled()) s_->cv.wait(lock, [&] { return s_->done; });
+            if (!s_->done) return false;
+            s_->seen = true;
+        }
+        background::seenReady(s_->serial);
+        return true;
     }
     // The result, once ready (a default value otherwise); the Pending is empty afterwards.
     T take() {
@@ -83,6 +108,8 @@ private:
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
+        bool seen = false;  // ready() has said true
+        std::uint64_t serial = 0;
         std::optional<T> value;
     };
     std::shared_ptr<State> s_;

@@ -12,6 +12,7 @@ struct State {
     std::FILE* file = nullptr;
     Events::Listener listener;
     std::vector<std::pair<std::string, Events::Provider>> providers;
+    bool muted = false;
 };
 State& state() {
     static State s;
@@ -30,11 +31,14 @@ void Events::close() {
     state().file = nullptr;
 }
 
-bool Events::enabled() { return state().file || state().listener; }
+bool Events::enabled() { return !state().muted && (state().file || state().listener); }
+
+void Events::setMuted(bool muted) { state().muted = muted; }
+bool Events::muted() { return state().muted; }
 
 void Events::emit(const std::string& kind, nlohmann::json fields) {
     auto& s = state();
-    if (!s.file && !s.listener) return;
+    if (s.muted || (!s.file && !s.listener)) return;
     nlohmann::json line = nlohmann::json::object();
     line["t"] = Time::unscaledTime();
     line["frame"] = Time::frameCount();

@@ -15,6 +15,9 @@ public:
     static bool open(const std::string& path);
     static void close();
     static bool enabled();
+    // While muted nothing is written or heard (a match replayed silently).
+    static void setMuted(bool muted);
+    static bool muted();
     static void emit(const std::string& kind, nlohmann::json fields = nlohmann::json::object());
 
     // Extra in-process listener (tests): sees every event, also with no file open.

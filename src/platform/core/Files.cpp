@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "Log.h"
 
@@ -92,6 +93,21 @@ void Files::setContentFolder(const std::string& dir) { contentOverride() = dir; 
 bool Files::exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
+}
+
+std::string Files::makeTemporaryFolder(const std::string& prefix) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+void Files::removeFolder(const std::string& path) {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
 }
 
 bool Files::makeFolders(const std::string& path) {

@@ -30,6 +30,10 @@ public:
     // The same for a file only its owner may read or write (a secret of the player's).
     static bool writePrivateText(const std::string& path, const std::string& text);
     static std::string join(const std::string& a, const std::string& b);
+    // A new empty folder of the run's own under the system's temporary folder
+    // (empty text when none can be made), and removing a folder with all in it.
+    static std::string makeTemporaryFolder(const std::string& prefix);
+    static void removeFolder(const std::string& path);
 };
 
 } // namespace brunthe

@@ -49,6 +49,28 @@ void Input::beginFrame() {
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) keysDown_[i] = false;
 }
 
+Input::State Input::save() {
+    State s{axes_, pointerHeld_, pointerDown_, pointerUp_, pointerPos_, screen_, {}, {}};
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
+        s.keys[i] = keys_[i];
+        s.keysDown[i] = keysDown_[i];
+    }
+    return s;
+}
+
+void Input::restore(const State& s) {
+    axes_ = s.axes;
+    pointerHeld_ = s.pointerHeld;
+    pointerDown_ = s.pointerDown;
+    pointerUp_ = s.pointerUp;
+    pointerPos_ = s.pointerPos;
+    screen_ = s.screen;
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
+        keys_[i] = s.keys[i];
+        keysDown_[i] = s.keysDown[i];
+    }
+}
+
 void Input::reset() {
     axes_.clear();
     pointerHeld_ = pointerDown_ = pointerUp_ = false;

@@ -46,6 +46,16 @@ public:
     static void beginFrame();
     static void reset();
 
+    // Everything the game reads, at once (a replay of a match starts from it).
+    struct State {
+        std::map<std::string, std::map<std::string, float>> axes;
+        bool pointerHeld, pointerDown, pointerUp;
+        Vec2 pointerPos, screen;
+        bool keys[static_cast<int>(Key::Count)], keysDown[static_cast<int>(Key::Count)];
+    };
+    static State save();
+    static void restore(const State& s);
+
 private:
     static std::map<std::string, std::map<std::string, float>> axes_;
     static bool pointerHeld_, pointerDown_, pointerUp_;

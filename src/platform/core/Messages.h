@@ -5,6 +5,7 @@
 // delivers the queue on the game-loop thread at one point of the frame (see
 // Engine.h), in arrival order, to every component of the first active object of
 // that name that takes messages.
+#include <memory>
 #include <string>
 
 namespace brunthe {
@@ -22,6 +23,10 @@ public:
     static void deliver();
     static void clear();
     static size_t pending();
+    // The messages waiting, taken and put back as they were (a match replayed
+    // inside the run posts its own).
+    static std::shared_ptr<const void> save();
+    static void restore(const std::shared_ptr<const void>& saved);
 };
 
 }  // namespace brunthe

@@ -59,6 +59,17 @@ void EngineMessages::clear() {
     gQueue.clear();
 }
 
+std::shared_ptr<const void> EngineMessages::save() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return std::make_shared<std::deque<Message>>(gQueue);
+}
+
+void EngineMessages::restore(const std::shared_ptr<const void>& saved) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (saved) gQueue = *static_cast<const std::deque<Message>*>(saved.get());
+    else gQueue.clear();
+}
+
 size_t EngineMessages::pending() {
     std::lock_guard<std::mutex> lock(gMutex);
     return gQueue.size();

@@ -52,6 +52,7 @@ struct State {
     bool warnedClosed = false;
     bool readOnly = false;      // loaded, but the disk refuses writes: saves are refused quietly
     bool warnedUnsaved = false;  // the one message that saves cannot happen was given
+    bool held = false;           // holdSaves()
     Store::SaveHook hook;
 };
 
@@ -585,6 +586,11 @@ void Store::close() {
     s.dir.clear();
 }
 
+void Store::openInMemory(const std::map<std::string, Value>& contents) {
+    open("");
+    st().values = contents;
+}
+
 bool Store::isOpen() { return st().open; }
 
 int Store::getInt(const std::string& key) {
@@ -643,18 +649,36 @@ void Store::deleteAll() {
     st().clearAll = true;
 }
 
+Store::Memory Store::memory() {
+    const State& s = st();
+    return {s.values, s.dirty, s.deleted, s.clearAll};
+}
+
+void Store::restoreMemory(const Memory& m) {
+    State& s = st();
+    s.values = m.values;
+    s.dirty = m.dirty;
+    s.deleted = m.deleted;
+    s.clearAll = m.clearAll;
+}
+
+void Store::holdSaves(bool held) { st().held = held; }
+
 bool Store::save() {
     State& s = st();
+    if (s.held) return true;
     if (!s.open) {
         if (!s.warnedClosed) Log::warning("store: save with no store open; nothing written");
         s.warnedClosed = true;
         return false;
     }
     if (s.memoryOnly) {
+        // The same line a save to disk gives, so a run in memory logs as one on disk.
+        size_t written = s.dirty.size() + s.deleted.size();
         s.dirty.clear();
         s.deleted.clear();
         s.clearAll = false;
-        Events::emit("save", {{"keys", s.values.size()}});
+        Events::emit("save", {{"keys", s.values.size()}, {"changed", written}});
         return true;
     }
     if (!s.db) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -27,6 +28,9 @@ public:
     // it is, logged once, and save() then returns false without more lines.
     // An empty dataDir gives a store that lives in memory only (unit tests).
     static void open(const std::string& dataDir);
+    // A store in memory that starts holding `contents`, as saved (a replay's
+    // store: the recorded run's, and nothing reaches the disk).
+    static void openInMemory(const std::map<std::string, Value>& contents);
     static void close();
     static bool isOpen();
 
@@ -43,6 +47,19 @@ public:
     // Makes every earlier write durable in one transaction. Returns false (and
     // logs) when the disk refused; the writes stay in memory for the next save.
     static bool save();
+
+    // What is in memory, with what the next save would write, taken and put
+    // back as it was (a replayed match must not leave its writes behind).
+    struct Memory {
+        std::map<std::string, Value> values;
+        std::set<std::string> dirty, deleted;
+        bool clearAll = false;
+    };
+    static Memory memory();
+    static void restoreMemory(const Memory& m);
+    // While held, save() writes nothing and says nothing (true): a replayed
+    // match's saves never reach the disk.
+    static void holdSaves(bool held);
 
     // Everything in memory, for the runner's summary and for tests.
     static const std::map<std::string, Value>& all();

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <random>
+#include <sstream>
 
 namespace brunthe {
 
@@ -43,6 +44,25 @@ void Time::reset() {
     inFixedStep_ = false;
 }
 
+Time::State Time::save() {
+    return {timeScale,  fixedDeltaTime,    maximumDeltaTime, deltaTime_, unscaledDeltaTime_, time_, unscaledTime_,
+            fixedAccumulator_, timeCarry_, unscaledCarry_, frameCount_};
+}
+
+void Time::restore(const State& s) {
+    timeScale = s.timeScale;
+    fixedDeltaTime = s.fixedDeltaTime;
+    maximumDeltaTime = s.maximumDeltaTime;
+    deltaTime_ = s.deltaTime;
+    unscaledDeltaTime_ = s.unscaledDeltaTime;
+    time_ = s.time;
+    unscaledTime_ = s.unscaledTime;
+    fixedAccumulator_ = s.fixedAccumulator;
+    timeCarry_ = s.timeCarry;
+    unscaledCarry_ = s.unscaledCarry;
+    frameCount_ = s.frameCount;
+}
+
 namespace {
 std::mt19937_64& rng() {
     static std::mt19937_64 r(12345);
@@ -57,6 +77,18 @@ std::optional<LocalDate>& dateOverride() {
 void Random::seed(std::uint64_t s) { rng().seed(s); }
 
 // Own mapping from raw bits, so a seed gives the same numbers with any standard library.
+std::string Random::state() {
+    std::ostringstream out;
+    out << rng();
+    return out.str();
+}
+
+void Random::setState(const std::string& state) {
+    std::istringstream in(state);
+    std::mt19937_64 r;
+    if (in >> r) rng() = r;
+}
+
 float Random::value() { return static_cast<float>(rng()() >> 40) / static_cast<float>((1u << 24) - 1); }
 
 float Random::range(float lo, float hi) { return lo + (hi - lo) * value(); }

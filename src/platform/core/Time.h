@@ -3,6 +3,7 @@
 // stall does not explode the simulation) times the time scale; real time is
 // never scaled. At time scale 0 game time stands still and no physics step runs.
 #include <cstdint>
+#include <string>
 
 namespace brunthe {
 
@@ -32,6 +33,17 @@ public:
 
     static void reset();
 
+    // Every clock at once, to go back to a moment of the run (a replay of a
+    // match starts where the match started).
+    struct State {
+        float timeScale, fixedDeltaTime, maximumDeltaTime, deltaTime, unscaledDeltaTime;
+        double time, unscaledTime, fixedAccumulator, timeCarry, unscaledCarry;
+        std::int64_t frameCount;
+        bool operator==(const State&) const = default;
+    };
+    static State save();
+    static void restore(const State& s);
+
 private:
     friend class Engine;
     static float deltaTime_, unscaledDeltaTime_;
@@ -55,6 +67,9 @@ public:
     static float range(float minInclusive, float maxInclusive);
     static int range(int minInclusive, int maxExclusive);
     static float value();  // 0..1 inclusive
+    // The generator's whole state as text, and back.
+    static std::string state();
+    static void setState(const std::string& state);
 };
 
 // The local calendar date; tests and the runner's --date override it.

@@ -225,6 +225,7 @@ struct Clock {
     bool paused = false;
     double pausedAt = 0, pausedTotal = 0;
     float volume = 1;
+    bool silenced = false;
     double now() const { return (paused ? pausedAt : Time::unscaledTime()) - pausedTotal; }
 };
 Clock& clock() {
@@ -328,6 +329,20 @@ bool AudioListener::paused() { return clock().paused; }
 
 void AudioListener::setVolume(float v) { clock().volume = std::clamp(v, 0.0f, 1.0f); }
 float AudioListener::volume() { return clock().volume; }
+void AudioListener::setSilenced(bool on) { clock().silenced = on; }
+
+AudioListener::State AudioListener::save() {
+    const Clock& c = clock();
+    return {c.paused, c.pausedAt, c.pausedTotal, c.volume};
+}
+
+void AudioListener::restore(const State& s) {
+    Clock& c = clock();
+    c.paused = s.paused;
+    c.pausedAt = s.pausedAt;
+    c.pausedTotal = s.pausedTotal;
+    c.volume = s.volume;
+}
 
 // ---------------------------------------------------------------- source
 
@@ -345,7 +360,9 @@ void AudioSource::onEnable() {
 void AudioSource::onDisable() { stop(); }
 void AudioSource::onDestroy() { stop(); }
 
-float AudioSource::effectiveVolume() const { return mute ? 0 : std::clamp(volume, 0.0f, 1.0f) * clock().volume; }
+float AudioSource::effectiveVolume() const {
+    return mute || clock().silenced ? 0 : std::clamp(volume, 0.0f, 1.0f) * clock().volume;
+}
 
 void AudioSource::play() {
     AudioSystem* sys = AudioSystem::current();

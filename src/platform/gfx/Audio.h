@@ -87,6 +87,17 @@ public:
     static bool paused();
     static void setVolume(float v);
     static float volume();
+    // While silenced nothing is heard, whatever the game sets (a match
+    // replayed silently); the sources keep their state.
+    static void setSilenced(bool silenced);
+    // The listener's clock and switches, to go back to a moment of the run.
+    struct State {
+        bool paused;
+        double pausedAt, pausedTotal;
+        float volume;
+    };
+    static State save();
+    static void restore(const State& s);
 };
 
 }  // namespace brunthe

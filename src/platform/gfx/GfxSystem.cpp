@@ -16,6 +16,7 @@
 #include "Events.h"
 #include "Files.h"
 #include "Input.h"
+#include "InputTape.h"
 #include "Joystick.h"
 #include "Log.h"
 #include "Particles.h"
@@ -33,6 +34,7 @@ namespace {
 GfxSystem* currentGfx = nullptr;
 std::vector<SDL_GameController*>* rumblePads = nullptr;  // the current system's controllers
 int vibrations = 0;
+bool muted = false;  // Vibration::setMuted
 
 const char* kFontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
@@ -77,6 +79,10 @@ struct GfxSystem::Impl {
     bool primaryFingerDown = false;
     std::map<SDL_FingerID, int> extraFingers;
     int nextFinger = 1;
+    std::vector<Vec2> padSticks;  // the value last given per controller
+    ReplayView view = ReplayView::Live;
+    std::string caption, hint;
+    bool skipAsked = false;
 
     std::string shotDir;
     double every = 0.5;
@@ -130,11 +136,7 @@ struct GfxSystem::Impl {
         if (!window) return;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
-        if (w > 0 && h > 0) {
-            width = w;
-            height = h;
-            Input::setScreenSize({static_cast<float>(w), static_cast<float>(h)});
-        }
+        if (w > 0 && h > 0) device(TapeInput::of(TapeInput::Kind::Screen, false, 0, static_cast<float>(w), static_cast<float>(h)));
     }
 
     // Window coordinates -> renderer pixels (they differ on high-density screens).
@@ -352,6 +354,7 @@ struct GfxSystem::Impl {
         if (ppcu <= 0) return;
         ui::walk(canvas, [&](const ui::Node& n) {
             if (n.alpha <= 0.001f) return false;
+            if (view == ReplayView::Shown && isControl(*n.object)) return false;
             if (n.hasClip) {
                 SDL_FRect cr = toScreen(canvas, n.clip);
                 SDL_Rect ir{static_cast<int>(std::floor(cr.x)), static_cast<int>(std::floor(cr.y)),
@@ -374,6 +377,14 @@ struct GfxSystem::Impl {
             return true;
         });
         SDL_RenderSetClipRect(renderer, nullptr);
+    }
+
+    // What a player touches to play: not drawn in a replay, which they only watch.
+    static bool isControl(GameObject& o) {
+        for (auto& comp : o.components())
+            if (comp->enabled() && (dynamic_cast<Button*>(comp.get()) || dynamic_cast<Joystick*>(comp.get())))
+                return true;
+        return false;
     }
 
     void drawImage(Image& img, const ui::Node& n, SDL_FRect dst, float scale) {
@@ -522,7 +533,30 @@ struct GfxSystem::Impl {
         SDL_RenderClear(renderer);
         drawWorld(cam);
         for (Canvas* c : ui::rootCanvases()) drawCanvas(c);
+        if (view == ReplayView::Shown) drawCaption();
         rendered = true;
+    }
+
+    // A replay reads as one: a bar along the bottom (the match's own HUD stays
+    // readable above it) with a red dot and the caption.
+    void drawCaption() {
+        float w = static_cast<float>(width), h = static_cast<float>(height);
+        float bar = std::round(h * 0.09f), top = h - bar;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        fillRect({0, top, w, bar}, {0, 0, 0, 0.72f});
+        if (caption.empty()) return;
+        int px = std::max(8, static_cast<int>(bar * 0.5f));
+        float dot = px * 0.6f, x = bar * 0.5f;
+        drawSpriteRect(Sprites::get("circle"), {x, top + (bar - dot) / 2, dot, dot}, {0.9f, 0.15f, 0.15f, 1}, false, 1);
+        if (TextTex* tt = textTexture(caption, px, 0, 0))
+            drawTexture(tt->tex, nullptr, {std::round(x + dot * 1.6f), std::round(top + (bar - tt->h) / 2),
+                                           static_cast<float>(tt->w), static_cast<float>(tt->h)},
+                        {1, 1, 1, 1});
+        if (hint.empty()) return;
+        if (TextTex* tt = textTexture(hint, std::max(8, static_cast<int>(px * 0.7f)), 0, 0))
+            drawTexture(tt->tex, nullptr, {std::round(w - x - tt->w), std::round(top + (bar - tt->h) / 2),
+                                           static_cast<float>(tt->w), static_cast<float>(tt->h)},
+                        {1, 1, 1, 0.6f});
     }
 
     bool readPixels(std::vector<std::uint32_t>& px, int& w, int& h) {
@@ -563,7 +597,8 @@ struct GfxSystem::Impl {
             if (pads[i] && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads[i])) == id) {
                 SDL_GameControllerClose(pads[i]);
                 pads[i] = nullptr;
-                InputDevices::setPad(static_cast<int>(i) + 1, {});
+                if (i < padSticks.size()) padSticks[i] = {};
+                device(TapeInput::of(TapeInput::Kind::Pad, false, static_cast<int>(i) + 1));
             }
     }
 
@@ -579,24 +614,32 @@ struct GfxSystem::Impl {
             auto btn = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) ? 1.0f : 0.0f; };
             st.x += btn(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) - btn(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
             st.y += btn(SDL_CONTROLLER_BUTTON_DPAD_UP) - btn(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-            InputDevices::setPad(static_cast<int>(i) + 1, {std::clamp(st.x, -1.0f, 1.0f), std::clamp(st.y, -1.0f, 1.0f)});
+            Vec2 v{std::clamp(st.x, -1.0f, 1.0f), std::clamp(st.y, -1.0f, 1.0f)};
+            if (padSticks.size() <= i) padSticks.resize(i + 1);
+            if (v == padSticks[i]) continue;
+            padSticks[i] = v;
+            device(TapeInput::of(TapeInput::Kind::Pad, false, static_cast<int>(i) + 1, v.x, v.y));
         }
     }
 
     void key(SDL_Keycode k, Uint16 mod, bool down, bool repeat) {
+        auto press = [&](Key key) { device(TapeInput::of(TapeInput::Kind::Key, down, static_cast<int>(key))); };
+        auto steer = [&](DeviceKey key) {
+            device(TapeInput::of(TapeInput::Kind::Steer, down, static_cast<int>(key)));
+        };
         switch (k) {
             case SDLK_ESCAPE:
-            case SDLK_AC_BACK: Input::setKey(Key::Escape, down); return;
-            case SDLK_SPACE: Input::setKey(Key::Space, down); return;
-            case SDLK_F2: Input::setKey(Key::F2, down); return;
-            case SDLK_w: InputDevices::setKey(DeviceKey::W, down); return;
-            case SDLK_a: InputDevices::setKey(DeviceKey::A, down); return;
-            case SDLK_s: InputDevices::setKey(DeviceKey::S, down); return;
-            case SDLK_d: InputDevices::setKey(DeviceKey::D, down); return;
-            case SDLK_UP: InputDevices::setKey(DeviceKey::Up, down); return;
-            case SDLK_DOWN: InputDevices::setKey(DeviceKey::Down, down); return;
-            case SDLK_LEFT: InputDevices::setKey(DeviceKey::Left, down); return;
-            case SDLK_RIGHT: InputDevices::setKey(DeviceKey::Right, down); return;
+            case SDLK_AC_BACK: return press(Key::Escape);
+            case SDLK_SPACE: return press(Key::Space);
+            case SDLK_F2: return press(Key::F2);
+            case SDLK_w: return steer(DeviceKey::W);
+            case SDLK_a: return steer(DeviceKey::A);
+            case SDLK_s: return steer(DeviceKey::S);
+            case SDLK_d: return steer(DeviceKey::D);
+            case SDLK_UP: return steer(DeviceKey::Up);
+            case SDLK_DOWN: return steer(DeviceKey::Down);
+            case SDLK_LEFT: return steer(DeviceKey::Left);
+            case SDLK_RIGHT: return steer(DeviceKey::Right);
             case SDLK_F11:
                 if (down && !repeat) toggleFullscreen();
                 return;
@@ -615,15 +658,63 @@ struct GfxSystem::Impl {
     }
 
     void releaseAll() {
-        Input::setPointer(false, Input::pointerPosition());
-        Input::setKey(Key::Escape, false);
-        Input::setKey(Key::Space, false);
-        Input::setKey(Key::F2, false);
-        InputDevices::reset();
-        for (auto& [id, n] : extraFingers) Ui::touch(n, false, {});
+        for (auto& [id, n] : extraFingers) device(TapeInput::of(TapeInput::Kind::Touch, false, n));
+        device(TapeInput::of(TapeInput::Kind::Release));
         extraFingers.clear();
         primaryFingerDown = false;
+        padSticks.clear();
     }
+
+    // Every input of the devices goes through here: a recording tape notes it,
+    // then the game gets it. While a tape plays, the devices' own input is
+    // dropped: the tape's inputs are applied instead (beginFrame).
+    void device(const TapeInput& in) {
+        if (InputTape::playing()) {
+            if (view != ReplayView::Live && in.held &&
+                (in.kind == TapeInput::Kind::Pointer || (in.kind == TapeInput::Kind::Key && in.code == static_cast<int>(Key::Escape))))
+                skipAsked = true;
+            return;
+        }
+        if (InputTape::recording()) InputTape::active()->note(in);
+        apply(in);
+    }
+
+    void apply(const TapeInput& in) {
+        Vec2 at{in.x, in.y};
+        switch (in.kind) {
+            case TapeInput::Kind::Pointer: Input::setPointer(in.held, at); break;
+            case TapeInput::Kind::Key: Input::setKey(static_cast<Key>(in.code), in.held); break;
+            case TapeInput::Kind::Steer: InputDevices::setKey(static_cast<DeviceKey>(in.code), in.held); break;
+            case TapeInput::Kind::Pad: InputDevices::setPad(in.code, at); break;
+            case TapeInput::Kind::Touch: Ui::touch(in.code, in.held, at); break;
+            case TapeInput::Kind::Screen: setScreen(static_cast<int>(in.x), static_cast<int>(in.y)); break;
+            case TapeInput::Kind::Release:
+                Input::setPointer(false, Input::pointerPosition());
+                Input::setKey(Key::Escape, false);
+                Input::setKey(Key::Space, false);
+                Input::setKey(Key::F2, false);
+                InputDevices::reset();
+                break;
+            case TapeInput::Kind::Script:
+            case TapeInput::Kind::Ready: break;
+        }
+    }
+
+    // The game's screen size. Offscreen, a new size is a new picture; a window
+    // playing a tape draws the tape's size scaled into itself.
+    void setScreen(int w, int h) {
+        if (w <= 0 || h <= 0) return;
+        if (!window) {
+            if (w != width || h != height) initOffscreen(w, h);
+            return;
+        }
+        if (InputTape::playing()) SDL_RenderSetLogicalSize(renderer, w, h);
+        width = w;
+        height = h;
+        Input::setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+    }
+
+    void pointer(bool held, Vec2 p) { device(TapeInput::of(TapeInput::Kind::Pointer, held, 0, p.x, p.y)); }
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
@@ -638,11 +729,11 @@ struct GfxSystem::Impl {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                Input::setPointer(e.type == SDL_MOUSEBUTTONDOWN, toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                pointer(e.type == SDL_MOUSEBUTTONDOWN, toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                Input::setPointer(Input::pointerHeld(), toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                pointer(Input::pointerHeld(), toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -654,7 +745,7 @@ struct GfxSystem::Impl {
                     primaryFinger = e.tfinger.fingerId;
                 }
                 if (primaryFingerDown && e.tfinger.fingerId == primaryFinger) {
-                    Input::setPointer(held, p);
+                    pointer(held, p);
                     if (!held) primaryFingerDown = false;
                 } else {
                     auto it = extraFingers.find(e.tfinger.fingerId);
@@ -662,7 +753,7 @@ struct GfxSystem::Impl {
                         if (!held) break;
                         it = extraFingers.emplace(e.tfinger.fingerId, nextFinger++).first;
                     }
-                    Ui::touch(it->second, held, p);
+                    device(TapeInput::of(TapeInput::Kind::Touch, held, it->second, p.x, p.y));
                     if (!held) extraFingers.erase(it);
                 }
                 break;
@@ -737,15 +828,40 @@ GfxSystem* GfxSystem::current() { return currentGfx; }
 
 void GfxSystem::beginFrame() {
     Impl& m = *impl_;
+    // A playing tape's window still pumps its events (closing it, fullscreen),
+    // and the devices' input is dropped.
     if (m.window) m.pump();
-    else Input::setScreenSize({static_cast<float>(m.width), static_cast<float>(m.height)});
+    if (InputTape::playing()) {
+        for (const TapeInput& in : InputTape::active()->inputsOf(TapeInput::Phase::Devices)) m.apply(in);
+    } else if (!m.window) {
+        Vec2 size{static_cast<float>(m.width), static_cast<float>(m.height)};
+        if (Input::screenSize() != size) m.device(TapeInput::of(TapeInput::Kind::Screen, false, 0, size.x, size.y));
+    }
     Ui::processPointer();
 }
+
+void GfxSystem::applyInput(const TapeInput& in) { impl_->apply(in); }
+
+void GfxSystem::setReplayView(ReplayView view, const std::string& caption, const std::string& hint) {
+    impl_->view = view;
+    impl_->caption = caption;
+    impl_->hint = hint;
+    impl_->skipAsked = false;
+}
+GfxSystem::ReplayView GfxSystem::replayView() const { return impl_->view; }
+bool GfxSystem::skipAsked() const { return impl_->skipAsked; }
 
 void GfxSystem::draw() {
     Impl& m = *impl_;
     // Input written after this system's beginFrame (the runner's script) still lands this frame.
     Ui::processPointer();
+    if (m.view != ReplayView::Live) {
+        if (m.window && m.view == ReplayView::Shown) {
+            m.render();
+            SDL_RenderPresent(m.renderer);
+        }
+        return;
+    }
     double now = Time::unscaledTime();
     bool shotDue = !m.shotDir.empty() && now + 1e-9 >= m.nextShot;
     if (m.window || shotDue) m.render();
@@ -814,6 +930,7 @@ bool GfxSystem::fontCovers(const std::string& s, std::uint32_t* missing) {
 // ---------------------------------------------------------------- vibration
 
 void Vibration::vibrate() {
+    if (muted) return;
     ++vibrations;
     Events::emit("vibrate");
     if (!rumblePads) return;
@@ -822,6 +939,7 @@ void Vibration::vibrate() {
 }
 
 int Vibration::count() { return vibrations; }
+void Vibration::setMuted(bool on) { muted = on; }
 void Vibration::resetCount() { vibrations = 0; }
 
 }  // namespace brunthe

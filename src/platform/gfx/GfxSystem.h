@@ -19,6 +19,8 @@
 
 namespace brunthe {
 
+struct TapeInput;
+
 struct GfxOptions {
     bool headless = false;
     int width = 1280, height = 720;
@@ -33,6 +35,21 @@ public:
     static GfxSystem* current();
 
     void beginFrame() override;
+    // Applies one input as the devices would (a tape's first screen size).
+    void applyInput(const TapeInput& in);
+
+    // A match replayed inside the run: Hidden draws nothing and takes no
+    // screenshots (the fast part); Shown draws every frame in a window with
+    // the caption (and, at the other end of its bar, the hint) over it, leaves
+    // out the touch controls (buttons, joysticks: a tap skips a replay), and
+    // takes no screenshots of its own (render() and savePng() take the
+    // replay's); Live is the game as usual.
+    enum class ReplayView { Live, Hidden, Shown };
+    void setReplayView(ReplayView view, const std::string& caption = "", const std::string& hint = "");
+    ReplayView replayView() const;
+    // A tap, a click or the back key since the view last changed (the player
+    // skipping the replay; the input itself does not reach the game).
+    bool skipAsked() const;
     void draw() override;
     void endFrame() override;
     void sceneLoading(const std::string& name, const nlohmann::json& doc) override;

@@ -117,6 +117,16 @@ void InputDevices::setPad(int player, Vec2 stick) {
     }
 }
 
+InputDevices::State InputDevices::save() {
+    State s{};
+    for (int i = 0; i < static_cast<int>(DeviceKey::Count); ++i) s.keys[i] = keys[i];
+    return s;
+}
+
+void InputDevices::restore(const State& s) {
+    for (int i = 0; i < static_cast<int>(DeviceKey::Count); ++i) keys[i] = s.keys[i];
+}
+
 void InputDevices::reset() {
     for (auto& k : keys) k = false;
     for (const char* s : {"keyboard1", "keyboard2", "pad1", "pad2"}) Input::clearSource(s);

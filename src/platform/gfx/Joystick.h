@@ -69,6 +69,13 @@ public:
     // A game controller's stick for player 1 or 2, each component in -1..1.
     static void setPad(int player, Vec2 stick);
     static void reset();
+    // Which steering keys are held, to go back to a moment of the run (the
+    // axes they feed are Input's).
+    struct State {
+        bool keys[static_cast<int>(DeviceKey::Count)];
+    };
+    static State save();
+    static void restore(const State& s);
 };
 
 }  // namespace brunthe

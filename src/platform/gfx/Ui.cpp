@@ -1137,6 +1137,12 @@ void Ui::touch(int id, bool held, Vec2 screen) {
     }
 }
 
+std::shared_ptr<const void> Ui::saveState() { return std::make_shared<UiDispatch>(UiDispatch::get()); }
+
+void Ui::restoreState(const std::shared_ptr<const void>& state) {
+    if (state) UiDispatch::get() = *static_cast<const UiDispatch*>(state.get());
+}
+
 void Ui::reset() {
     auto& d = UiDispatch::get();
     d.primary = {};

@@ -18,6 +18,7 @@
 // stops their input. UI runs on real time: it works at time scale 0.
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,9 @@ public:
     static void touch(int id, bool held, Vec2 screen);
     // Forgets pointer state (tests, scene loads).
     static void reset();
+    // The dispatcher's presses as they stand, to go back to a moment of the run.
+    static std::shared_ptr<const void> saveState();
+    static void restoreState(const std::shared_ptr<const void>& state);
 };
 
 }  // namespace brunthe

@@ -8,6 +8,8 @@ public:
     static void vibrate();
     static int count();  // calls so far (tests)
     static void resetCount();
+    // While muted a call does nothing (a match replayed silently).
+    static void setMuted(bool muted);
 };
 
 }  // namespace brunthe

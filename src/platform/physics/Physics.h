@@ -23,6 +23,9 @@
 //   touching, exit when the touch ends (also when a layer or pair switch ends it).
 // - Anything may be removed, deactivated, re-layered or re-parented from inside a
 //   hook; the world catches up before the next step.
+// - A scene loads into a new world when nothing of the last one is left, so it
+//   plays the same whatever scenes came before it (Box2D orders pairs and
+//   contacts by what its world held before).
 #include <cstdint>
 #include <limits>
 #include <string>

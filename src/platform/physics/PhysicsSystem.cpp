@@ -1011,6 +1011,15 @@ bool PhysicsSystem::lastStepContinuous() const { return impl_->continuousStep; }
 
 void PhysicsSystem::sceneLoading(const std::string& name, const nlohmann::json& doc) {
     Physics2D::resetSettings();
+    // A scene starts in a new world when nothing of the last one is left: how
+    // Box2D orders pairs and contacts follows what its world held before, so a
+    // match plays the same whatever scenes came before it (a replay of it too).
+    PhysicsWorld* w = impl_;
+    if (w->bodies.empty() && w->colliders.empty() && w->joints.empty() && w->bodyQueue.empty() &&
+        w->colliderQueue.empty() && w->jointQueue.empty() && !w->stepping) {
+        delete impl_;
+        impl_ = new PhysicsWorld();
+    }
     if (!doc.is_object() || !doc.contains("physics")) return;
     std::string error;
     if (!applySettings(doc["physics"], error)) Log::error("scenes/" + name + ".json: " + error);
