@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AccessOptions.h"
 #include "AutoCheckOut.h"
 #include "BadLogic.h"
 #include "Content.h"
@@ -71,6 +72,11 @@ void HealthScript::start() {
     autoCheckOut = centerTrans ? centerTrans->getComponent<AutoCheckOut>() : nullptr;
 
     if (setup) colorDame = Color32::from(setup->colorHit);
+    if (setup && AccessOptions::colorSafe()) {
+        // With the colour-blind palette a hurt head darkens within its side's colour.
+        Color c = AccessOptions::sideColor(isPlayer, setup->colorNormal);
+        colorDame = Color32::from(Color{c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, 1});
+    }
     colorDame.a = 0;
     for (auto& s : SPR_S_C) {
         if (!s) continue;

@@ -36,16 +36,6 @@ float sdBox(float x, float y, float cx, float cy, float hw, float hh, float r) {
     return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-std::vector<Vec2> starPoints(float cx, float cy, float outer, float inner) {
-    std::vector<Vec2> v;
-    for (int i = 0; i < 10; ++i) {
-        float a = -1.5707963f + i * 3.14159265f / 5;
-        float r = i % 2 ? inner : outer;
-        v.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return v;
-}
-
 // White shapes: the scene tints them.
 Color white(float a) { return {1, 1, 1, a}; }
 
@@ -82,12 +72,6 @@ void MenuArt::paintAll() {
     // Asked by name list, not by has(): that would look for a file and log its absence.
     for (const std::string& n : Sprites::names())
         if (n == "mode_legend") return;
-    std::vector<Vec2> star = starPoints(48, 50, 44, 19);
-    Sprites::paint("star", 96, 96, 100, [star](float x, float y) { return white(cover(sdPolygon(x, y, star))); });
-    Sprites::paint("star_empty", 96, 96, 100, [star](float x, float y) {
-        float d = sdPolygon(x, y, star);
-        return white(cover(std::abs(d + 3) - 3));
-    });
     Sprites::paint("lock", 96, 96, 100, [](float x, float y) {
         float body = sdBox(x, y, 48, 62, 30, 24, 6);
         float shackle = std::abs(sdCircle(x, y, 48, 36, 18)) - 6;
@@ -96,13 +80,6 @@ void MenuArt::paintAll() {
         float a = std::max(cover(body), cover(shackle));
         if (cover(hole) > 0.5f && cover(body) > 0) a = 1 - cover(hole);
         return white(a);
-    });
-    Sprites::paint("coin", 96, 96, 100, [](float x, float y) {
-        float d = sdCircle(x, y, 48, 48, 44);
-        float inner = std::abs(sdCircle(x, y, 48, 48, 30)) - 3;
-        float a = cover(d);
-        float k = 1 - 0.35f * cover(inner);
-        return Color{k, k, k, a};
     });
     Sprites::paint("dot", 32, 32, 100, [](float x, float y) { return white(cover(sdCircle(x, y, 16, 16, 14))); });
     Sprites::paint("dot_empty", 32, 32, 100, [](float x, float y) {
@@ -119,23 +96,6 @@ void MenuArt::paintAll() {
     Sprites::paint("check", 64, 64, 100, [](float x, float y) {
         std::vector<Vec2> v{{8, 34}, {18, 24}, {27, 33}, {50, 10}, {58, 20}, {27, 52}};
         return white(cover(sdPolygon(x, y, v)));
-    });
-    Sprites::paint("icon_heart", 96, 96, 100, [](float x, float y) {
-        float d = std::min(sdCircle(x, y, 33, 36, 21), sdCircle(x, y, 63, 36, 21));
-        std::vector<Vec2> v{{14, 44}, {82, 44}, {48, 84}};
-        d = std::min(d, sdPolygon(x, y, v));
-        return white(cover(d));
-    });
-    Sprites::paint("icon_bolt", 96, 96, 100, [](float x, float y) {
-        std::vector<Vec2> v{{56, 6}, {20, 54}, {44, 54}, {36, 90}, {76, 38}, {52, 38}, {64, 6}};
-        return white(cover(sdPolygon(x, y, v)));
-    });
-    Sprites::paint("icon_target", 96, 96, 100, [](float x, float y) {
-        float ring = std::abs(sdCircle(x, y, 48, 48, 32)) - 5;
-        float dot = sdCircle(x, y, 48, 48, 8);
-        float cross = std::min(sdBox(x, y, 48, 48, 44, 3, 0), sdBox(x, y, 48, 48, 3, 44, 0));
-        if (std::hypot(x - 48, y - 48) < 16) cross = 1e9f;
-        return white(cover(std::min({ring, dot, cross})));
     });
     Sprites::paint("icon_gift", 96, 96, 100, [](float x, float y) {
         float box = sdBox(x, y, 48, 62, 34, 26, 4), lid = sdBox(x, y, 48, 32, 40, 9, 3);

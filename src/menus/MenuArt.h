@@ -1,5 +1,5 @@
 #pragma once
-// The menus' pictures, drawn once per run: stars, the lock, the coin, the page
+// The menus' pictures, drawn once per run: the lock, the gift, the page
 // dots and one emblem per campaign mode.
 #include "Object.h"
 

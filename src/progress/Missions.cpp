@@ -99,11 +99,16 @@ void StarRow::fields(FieldVisitor& f) {
     f("stars", stars);
     f("onColor", onColor);
     f("offColor", offColor);
+    f("pictures", pictures);
+    f("onSprite", onSprite);
+    f("offSprite", offSprite);
 }
 
 void StarRow::show(int n) {
     for (size_t i = 0; i < stars.size(); ++i)
         if (stars[i]) stars[i]->color = static_cast<int>(i) < n ? onColor : offColor;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i]) pictures[i]->sprite = static_cast<int>(i) < n ? onSprite : offSprite;
 }
 
 // ---- MissionManager

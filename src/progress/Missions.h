@@ -68,6 +68,9 @@ public:
     std::vector<Ref<Text>> stars;
     Color onColor{0.96f, 0.77f, 0.26f, 1};
     Color offColor{0.3f, 0.33f, 0.4f, 1};
+    // Optional pictures, one per star: `onSprite` for an earned star, else `offSprite`.
+    std::vector<Ref<Image>> pictures;
+    std::string onSprite = "star", offSprite = "star_empty";
     void fields(FieldVisitor& f) override;
     void show(int n);
 };

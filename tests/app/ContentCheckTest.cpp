@@ -134,6 +134,55 @@ void parallel(size_t n, const std::function<void(size_t)>& job) {
     for (auto& t : pool) t.join();
 }
 
+// Whether a sprite drawn by `r` covers the world point `p` (the built-in
+// shapes the fighters are drawn with: "limb", a capsule; "head" and
+// "circle", discs; anything else its rectangle).
+bool covers(const brunthe::SpriteRenderer& r, brunthe::Vec2 p) {
+    using namespace brunthe;
+    const SpriteInfo* s = Sprites::get(r.sprite);
+    Vec2 size = r.localSize();
+    if (!s || size.x <= 0 || size.y <= 0) return false;
+    Vec2 l = r.gameObject()->inverseTransformPoint(p);
+    float u = l.x / size.x + s->pivot.x - 0.5f, v = l.y / size.y + s->pivot.y - 0.5f;  // -0.5..0.5 inside
+    if (r.sprite == "head" || r.sprite == "circle") return std::hypot(u, v) <= 0.5f;
+    if (std::abs(u) > 0.5f || std::abs(v) > 0.5f) return false;
+    if (r.sprite != "limb") return true;
+    // The capsule's pixels: 40 x 160 with round ends of radius 19.5.
+    float x = std::abs(u) * 40, y = std::abs(v) * 160;
+    float qx = x - 0.5f, qy = y - (80 - 19.5f);
+    return qy <= 0 || std::hypot(std::max(qx, 0.0f), qy) <= 19.5f;
+}
+
+// The drawn pictures of one body part: the visible sprites on its direct children.
+std::vector<brunthe::SpriteRenderer*> drawnParts(brunthe::GameObject* part) {
+    std::vector<brunthe::SpriteRenderer*> out;
+    for (brunthe::GameObject* c : part->children())
+        if (auto* r = c->getComponent<brunthe::SpriteRenderer>())
+            if (r->color.a > 0 && !r->sprite.empty()) out.push_back(r);
+    return out;
+}
+
+// The narrowest drawn width of a part, in world units.
+float drawnWidth(brunthe::GameObject* part) {
+    float w = 1e9f;
+    for (auto* r : drawnParts(part)) {
+        brunthe::Vec2 sc = r->gameObject()->lossyScale();
+        w = std::min(w, std::min(r->localSize().x * std::abs(sc.x), r->localSize().y * std::abs(sc.y)));
+    }
+    return w;
+}
+
+// Whether the part's pictures cover every point of the disc around `p`.
+bool coversDisc(brunthe::GameObject* part, brunthe::Vec2 p, float radius) {
+    auto parts = drawnParts(part);
+    for (int i = 0; i <= 24; ++i) {
+        float a = i * 6.2831853f / 24;
+        brunthe::Vec2 q = i == 24 ? p : brunthe::Vec2{p.x + radius * std::cos(a), p.y + radius * std::sin(a)};
+        if (std::none_of(parts.begin(), parts.end(), [&](auto* r) { return covers(*r, q); })) return false;
+    }
+    return true;
+}
+
 // A fresh data folder opens a level on its tutorial: asked never to show
 // again, it gives way to the mission panel, whose start begins the countdown.
 const json kStart = json::array({{{"t", 2.0 / 60}, {"press", "TutorialManager.NeverShowAgain"}},
@@ -152,7 +201,9 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     w.engine->addSystem(&phone);
     std::vector<std::string> errors;
     Log::setSink([&](LogLevel l, const std::string& m) {
-        if (l == LogLevel::Error) errors.push_back(m);  // a content fault is an error naming file and field
+        // A content fault is an error naming its file (components waking up
+        // without a phone or a store say so too; that is not the content's).
+        if (l == LogLevel::Error && m.find("content/") != std::string::npos) errors.push_back(m);
     });
     // Each built into the world (so the world owns it), far apart.
     float x = 0;
@@ -182,12 +233,58 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     for (auto& [file, doc] : contentFiles()) {
         std::vector<std::string> tpl, sprites, clips;
         collect(doc, {"template", "pref", "prefBullet", "enemies"}, tpl);
-        collect(doc, {"sprite"}, sprites);
+        collect(doc, {"sprite", "baseSprite", "knobSprite", "onSprite", "offSprite"}, sprites);
         collect(doc, {"clip", "clipHit", "clipDame", "clipDead_Player"}, clips);
         for (auto& n : tpl) EXPECT_TRUE(isTemplate(n)) << file << ": template '" << n << "'";
         for (auto& n : sprites) EXPECT_TRUE(n.empty() || Sprites::has(n)) << file << ": sprite '" << n << "'";
         for (auto& n : clips) EXPECT_TRUE(n.empty() || AudioClips::has(n)) << file << ": clip '" << n << "'";
     }
+    w.engine->removeSystem(&physics);
+}
+
+// Limbs join: at every shoulder, elbow, hip and knee both parts reach the
+// joint and one of them draws a disc around it as wide as the thinner part (a
+// round end or a ball), which turns with the joint, so a bent joint shows no
+// notch; head, neck and the torso's halves overlap their neighbours by as much.
+TEST(ContentCheck, EveryFightersPartsJoinAtTheirJoints) {
+    using namespace brunthe;
+    test::TestWorld w;
+    PhysicsSystem physics;
+    w.engine->addSystem(&physics);
+    int joints = 0;
+    float x = 0;
+    for (const std::string& name : templateNames()) {
+        if (!name.starts_with("fighters/")) continue;
+        GameObject* f = w.engine->instantiate(name, {x += 100, 1000}, 0, nullptr);
+        ASSERT_NE(f, nullptr) << name;
+        std::vector<std::pair<Joint2D*, Vec2>> found;
+        for (auto* j : f->getComponentsInChildren<FixedJoint2D>(true)) found.emplace_back(j, j->gameObject()->position());
+        for (auto* j : f->getComponentsInChildren<HingeJoint2D>(true))
+            found.emplace_back(j, j->gameObject()->transformPoint(j->anchor()));
+        for (auto& [j, at] : found) {
+            GameObject* a = j->gameObject();
+            GameObject* b = j->connectedBody() ? j->connectedBody()->gameObject() : nullptr;
+            if (!b || drawnParts(a).empty() || drawnParts(b).empty()) continue;  // the root's core is not drawn
+            float radius = 0.45f * std::min(drawnWidth(a), drawnWidth(b));
+            std::string where = name + ": " + a->name + " on " + b->name;
+            ++joints;
+            bool limb = a->name.find("Hand") != std::string::npos || a->name.find("Leg") != std::string::npos;
+            if (limb) {
+                EXPECT_TRUE(coversDisc(a, at, 0) && coversDisc(b, at, 0)) << where << ": one does not reach the joint";
+                EXPECT_TRUE(coversDisc(a, at, radius) || coversDisc(b, at, radius)) << where << ": a notch when bent";
+                continue;
+            }
+            // Somewhere within a unit of the joint a disc lies under both.
+            bool overlap = false;
+            for (float dy = -1; dy <= 1 && !overlap; dy += 0.05f)
+                for (float dx = -0.5f; dx <= 0.5f && !overlap; dx += 0.05f) {
+                    Vec2 q = at + rotateDeg({dx, dy}, a->rotation());
+                    overlap = coversDisc(a, q, radius) && coversDisc(b, q, radius);
+                }
+            EXPECT_TRUE(overlap) << where << " do not overlap";
+        }
+    }
+    EXPECT_GT(joints, 100);
     w.engine->removeSystem(&physics);
 }
 
@@ -228,7 +325,7 @@ TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {
 // "<mode>\nCompleted!" instead of "WIN!").
 TEST(ContentCheck, EveryCampaignLevelIsWonByTheAutoplayOnOneOfFiveSeeds) {
     std::vector<std::string> levels = campaignLevels();
-    ASSERT_EQ(levels.size(), 30u);
+    ASSERT_GE(levels.size(), 30u);  // the campaign's thirty, and any level added to it
     std::vector<std::string> outcome(levels.size());
     parallel(levels.size(), [&](size_t i) {
         std::ostringstream tried;

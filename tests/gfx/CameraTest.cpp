@@ -3,6 +3,7 @@
 #include "Camera.h"
 #include "GfxFixture.h"
 #include "Sprites.h"
+#include "UiArt.h"
 
 namespace brunthe {
 namespace {
@@ -98,6 +99,18 @@ TEST_F(CameraTest, ProceduralSpritesAreReachedByName) {
     EXPECT_EQ(limb->pixels[0] & 0xff, 0u);
     EXPECT_EQ(limb->pixels[static_cast<size_t>(limb->height / 2) * limb->width + limb->width / 2] & 0xff, 0xffu);
     EXPECT_GT(limb->worldSize().y, 3 * limb->worldSize().x);
+    // The interface art is built in too; the sliced pieces keep clear corners,
+    // a solid middle and borders that leave a middle to stretch.
+    for (const std::string& name : UiArt::names()) EXPECT_NE(Sprites::get(name), nullptr) << name;
+    for (const char* name : {"button", "panel"}) {
+        const SpriteInfo* s = Sprites::get(name);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_EQ(s->pixels[0] & 0xff, 0u) << name;
+        EXPECT_EQ(s->pixels[static_cast<size_t>(s->height / 2) * s->width + s->width / 2] & 0xff, 0xffu) << name;
+        EXPECT_LT(s->border[0] + s->border[2], s->width) << name;
+        EXPECT_LT(s->border[1] + s->border[3], s->height) << name;
+        EXPECT_GT(s->border[0], 0) << name;
+    }
 
     Sprites::paint("dot", 4, 4, 4, [](float, float) { return Color{1, 0, 0, 1}; });
     ASSERT_NE(Sprites::get("dot"), nullptr);

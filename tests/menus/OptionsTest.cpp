@@ -6,6 +6,7 @@
 #include "AccessOptions.h"
 #include "Audio.h"
 #include "BadLogic.h"
+#include "HealthScript.h"
 #include "MenuWorld.h"
 #include "Options.h"
 #include "Sprites.h"
@@ -190,6 +191,18 @@ TEST_F(Options, InAMatchFightersAndBarsTakeTheSidePaletteAndTheWhiteBurstGoes) {
     }
     EXPECT_FALSE(burst);
     EXPECT_EQ(r->color.b, AccessOptions::kPlayerSide.b);  // back to the side colour
+
+    // Hurt, each side's shade darkens within its palette colour.
+    for (HealthScript* h : world.engine->findObjectsOfType<HealthScript>()) {
+        h->changeHealth(h->health - 1);
+        Color want = h->isPlayer ? AccessOptions::kPlayerSide : AccessOptions::kEnemySide;
+        for (auto& o : h->SPR_S_C) {
+            ASSERT_TRUE(o);
+            EXPECT_GE(o->color.a, 0.75f) << h->gameObject()->path();
+            for (auto [got, side] : {std::pair{o->color.r, want.r}, {o->color.g, want.g}, {o->color.b, want.b}})
+                EXPECT_NEAR(got, side * 0.45f, 0.01f) << h->gameObject()->path();
+        }
+    }
 }
 
 }  // namespace

@@ -35,8 +35,12 @@ std::string marks(MatchWorld& m, const std::string& list) {
 std::string litStars(MatchWorld& m) {
     std::string out;
     for (const char* s : {"Star1", "Star2", "Star3"}) {
+        StarRow* row = MissionManager::Instance->starRow.get();
         Text* t = m.object(std::string(kEnd) + "StarRow/" + s)->getComponent<Text>();
-        out += t->color == MissionManager::Instance->starRow->onColor ? "*" : ".";
+        Image* picture = m.object(std::string(kEnd) + "StarRow/" + s + "/Picture")->getComponent<Image>();
+        bool lit = t->color == row->onColor;
+        // the drawn star agrees with the row's colour
+        out += picture->sprite != (lit ? row->onSprite : row->offSprite) ? "?" : lit ? "*" : ".";
     }
     return out;
 }

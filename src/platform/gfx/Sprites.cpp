@@ -13,6 +13,7 @@
 #include "JsonText.h"
 #include "Log.h"
 #include "Registry.h"
+#include "UiArt.h"
 
 namespace brunthe {
 
@@ -110,6 +111,19 @@ void makeBuiltins() {
     });
     std::vector<Vec2> tri{{4, 60}, {60, 60}, {32, 4}};
     Sprites::paint("triangle", 64, 64, 64, [=](float x, float y) { return white(cover(sdPolygon(x, y, tri))); });
+    // A hazard's tooth: steel with a lit and a shaded face inside a dark outline,
+    // drawn in its own colours so it reads on light and dark arenas alike.
+    std::vector<Vec2> tooth{{7, 61}, {57, 61}, {32, 6}};
+    Sprites::paint("spike", 64, 64, 64, [=](float x, float y) {
+        float d = sdPolygon(x, y, tooth);
+        float outer = cover(d - 3);
+        if (outer <= 0) return Color{0, 0, 0, 0};
+        float k = x < 32 ? 0.93f : 0.66f;
+        k -= 0.12f * std::clamp((y - 20) / 40, 0.0f, 1.0f);
+        float in = cover(d);
+        float g = 0.08f + (k - 0.08f) * in;
+        return Color{g, g * 1.02f, g * 1.06f, outer};
+    });
     std::vector<Vec2> head{{4, 34}, {60, 34}, {32, 2}};
     Sprites::paint("arrow", 64, 64, 64, [=](float x, float y) {
         float d = std::min(sdPolygon(x, y, head), sdRoundBox(x, y, 32, 47, 9, 15, 0));
@@ -122,6 +136,7 @@ void makeBuiltins() {
     marker("jtzs_di", {0.95f, 0.25f, 0.2f, 1});
     marker("jtzs_wj1", {0.25f, 0.55f, 1.0f, 1});
     marker("jtzs_wj2", {1.0f, 0.6f, 0.15f, 1});
+    UiArt::paintAll();
 }
 
 bool decodeSurface(SDL_Surface* src, SpriteInfo& out) {

@@ -9,7 +9,9 @@
 // (circle with a dark rim), "arrow" (pointing up), "triangle", "rounded"
 // (rounded rectangle with 9-slice borders, for UI panels and buttons),
 // "knob", "pixel", and the fighter markers "jtzs_wo", "jtzs_di", "jtzs_wj1",
-// "jtzs_wj2". White shapes take their colour from the renderer's colour.
+// "jtzs_wj2", and the interface pictures of UiArt.h (buttons, panel, stars,
+// coin, joystick, booster icons). White shapes take their colour from the
+// renderer's colour.
 #include <array>
 #include <cstdint>
 #include <functional>
