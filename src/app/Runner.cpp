@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ADManager.h"
+#include "Audio.h"
 #include "Background.h"
 #include "BoardService.h"
 #include "BoardClient.h"
@@ -54,6 +55,7 @@ struct Options {
     double dt = 1.0 / 60.0;
     unsigned long long seed = 1;
     std::string dataDir, date, input, events, summary, screenshots;
+    std::string writeClips;  // --write-clips: the folder the clips go to, and nothing runs
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
@@ -180,6 +182,12 @@ const Flag kFlags[] = {
          o.screenshots = v;
          return true;
      }},
+    {"write-clips", "DIR",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Files::usableFolder(v, why)) return false;
+         o.writeClips = v;
+         return true;
+     }},
     {"every", "SEC",
      [](const std::string& v, Options&, std::string& why) {
          double d = 0;
@@ -298,6 +306,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
                 return error = "--replay takes the run from the recording; leave out --" + name, false;
         return true;
     }
+    if (!o.writeClips.empty()) return true;  // nothing runs
     if (o.seconds >= 0 && o.frames >= 0) return error = "give --seconds or --frames, not both", false;
     if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
     if (o.seconds >= 0) {
@@ -417,6 +426,15 @@ int runMain(int argc, char** argv) {
         }
     }
     RunConfig::headless = o.headless;
+    if (!o.writeClips.empty()) {
+        int n = AudioClips::writeAll(o.writeClips);
+        if (n < 0) {
+            std::fprintf(stderr, "brunthe: cannot write the clips to '%s'\n", o.writeClips.c_str());
+            return kBadArguments;
+        }
+        std::printf("%d clips written to %s\n", n, o.writeClips.c_str());
+        return 0;
+    }
 
     ScriptedInput script;
     if (!o.input.empty() && !script.load(o.input, error)) {

@@ -1,13 +1,16 @@
 #include "AudioPlayers.h"
 
+#include <algorithm>
+
 #include "Audio.h"
 #include "BadLogic.h"
+#include "CoinManager.h"
 #include "Engine.h"
-#include "GameClips.h"
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Time.h"
+#include "Ui.h"
 
 namespace brunthe {
 
@@ -28,12 +31,12 @@ void MusicManager::fields(FieldVisitor& f) {
     f("admusicBG", admusicBG);
 }
 
-void MusicManager::awake() { GameClips::make(); }
-
 int MusicManager::randomIndex() const {
+    // One draw whatever the length of the list, so that the music a scene
+    // lists leaves the fight's random numbers (and a seed's fight) as they are.
     int n = static_cast<int>(clipsBG.size());
-    if (n <= 1) return 0;
-    return Random::range(1, n) - 1;
+    int i = Random::range(1, std::max(n, 2)) - 1;
+    return n <= 1 ? 0 : i;
 }
 
 void MusicManager::playClipBG() {
@@ -62,6 +65,10 @@ void SoundManager::fields(FieldVisitor& f) {
     f("clipHit", clipHit);
     f("clipDame", clipDame);
     f("clipDead_Player", clipDead_Player);
+    f("clipKick", clipKick);
+    f("clipWeapon", clipWeapon);
+    f("clipCoin", clipCoin);
+    f("clipButton", clipButton);
 }
 
 void SoundManager::providePorts(Ports& p) {
@@ -80,14 +87,27 @@ void SoundManager::awake() {
         engine.destroy(gameObject());
         return;
     }
-    GameClips::make();
     engine.dontDestroyOnLoad(gameObject());
+    engine.ports().connect<CoinsGained>(lifeToken(), [this](const CoinsGained&) { playClipCoin(); });
+    engine.ports().connect<ButtonClicked>(lifeToken(), [this](const ButtonClicked&) { playClipButton(); });
 }
 
-void SoundManager::playClipDame() {
+void SoundManager::playClipDame() { playClipBlow(BlowSound::Fist); }
+
+void SoundManager::playClipBlow(BlowSound kind) {
     if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Dame) return;
     Audio_Dame->stop();
-    Audio_Dame->playOneShot(clipDame, 1);
+    Audio_Dame->playOneShot(kind == BlowSound::Leg ? clipKick : kind == BlowSound::Weapon ? clipWeapon : clipDame, 1);
+}
+
+void SoundManager::playClipCoin() {
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Hit) return;
+    Audio_Hit->playOneShot(clipCoin, 1);
+}
+
+void SoundManager::playClipButton() {
+    if (duplicate_ || !optionOn(keys::SOUND) || !Audio_Hit) return;
+    Audio_Hit->playOneShot(clipButton, 1);
 }
 
 void SoundManager::playClipHit() {

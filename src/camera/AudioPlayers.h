@@ -2,7 +2,7 @@
 // The game's audio players: background music, the sound-effect player that
 // outlives scene loads (one per run), and the switcher that mutes the sources
 // under it by the stored options. Their clips are made by the game itself
-// (GameClips.h).
+// (platform/gfx/ClipBuilder.h).
 #include <string>
 #include <vector>
 
@@ -24,7 +24,6 @@ public:
 
     void fields(FieldVisitor& f) override;
     void providePorts(Ports& p) override { p.provide<MusicPort>(this, lifeToken()); }
-    void awake() override;
 
     void playClipBG() override;
     void PlayClip() override;
@@ -41,12 +40,21 @@ public:
     std::string clipHit = "hit";
     std::string clipDame = "punch";
     std::string clipDead_Player = "death";
+    std::string clipKick = "kick";          // a leg's blow
+    std::string clipWeapon = "weapon_hit";  // a weapon's, a spike's or a bullet's
+    std::string clipCoin = "coin";          // the balance grew
+    std::string clipButton = "button";      // any button pressed
 
     void fields(FieldVisitor& f) override;
     void providePorts(Ports& p) override;
     void awake() override;
 
     void playClipDame() override;
+    // A blow's clip by what dealt it, played as playClipDame() plays the fist's.
+    void playClipBlow(BlowSound kind);
+    // Coins and buttons ring on the hit source, once each, so that no blow cuts them off.
+    void playClipCoin();
+    void playClipButton();
     void playClipHit() override;
     void playClip_Dead() override;
     void playJingle(const std::string& clip) override;
@@ -57,7 +65,7 @@ private:
     struct FighterSide : FightSoundsPort {
         SoundManager* s;
         explicit FighterSide(SoundManager* owner) : s(owner) {}
-        void playClipDame() override { s->playClipDame(); }
+        void playClipDame(BlowSound kind) override { s->playClipBlow(kind); }
         void playClipDead() override { s->playClip_Dead(); }
     } fighterSide_{this};
     bool duplicate_ = false;

@@ -1,5 +1,6 @@
 #include "CoinManager.h"
 
+#include "Engine.h"
 #include "Store.h"
 
 namespace brunthe {
@@ -7,8 +8,10 @@ namespace brunthe {
 void CoinManager::GetCoin() { coin = Store::getInt("COIN"); }
 
 void CoinManager::UpCoin() {
+    const int stored = Store::getInt("COIN");
     Store::setInt("COIN", coin);
     Store::save();
+    if (coin > stored) signal(CoinsGained{coin - stored});
 }
 
 void CoinManager::GetToltalStar() { totalStar = Store::getInt("TOTALSTAR"); }

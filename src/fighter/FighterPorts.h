@@ -41,11 +41,18 @@ public:
     virtual void deathEffect(Vec2 at) = 0;  // the large circle of a fighter falling apart
 };
 
+// What a blow that hurts sounds like: the fist's thump (fists, gloves, heads,
+// bodies), the kick's deeper whump (legs) or the clang of something hard
+// (weapons, spikes, saw blades, bullets).
+enum class BlowSound { Fist, Leg, Weapon };
+BlowSound blowSoundOf(const std::string& attackKind);
+const char* blowSoundName(BlowSound s);  // "fist", "leg", "weapon"
+
 class FightSoundsPort {
 public:
     virtual ~FightSoundsPort() = default;
-    virtual void playClipDame() = 0;  // a blow that hurts
-    virtual void playClipDead() = 0;  // a fighter dies
+    virtual void playClipDame(BlowSound kind) = 0;  // a blow that hurts
+    virtual void playClipDead() = 0;                // a fighter dies
 };
 
 class MatchControllerPort {

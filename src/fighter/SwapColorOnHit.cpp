@@ -426,10 +426,11 @@ void SwapColorOnHit::emitDamage(int amount) {
 void SwapColorOnHit::changeHealth(int value) {
     if (auto* s = port<SlowMotionPort>()) s->slowOnHit();
     int amount = (!isPlayer && BadLogic::boosterStengh) ? value * 2 : value;
+    const BlowSound sound = blowSoundOf(blowKind_);  // the damage event takes the kind
     if (healthScript) healthScript->changeHealth(amount);
     emitDamage(amount);
     signal(BlowLanded{gameObject(), isPlayer, amount});
-    if (auto* s = port<FightSoundsPort>()) s->playClipDame();
+    if (auto* s = port<FightSoundsPort>()) s->playClipDame(sound);
     if (isPlayer && isVibration) Vibration::vibrate();
 }
 

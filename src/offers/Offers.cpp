@@ -170,6 +170,7 @@ void ADGetCoin::result(Zk::ADResult r) {
         offerEvent("coinVideo", r, {{"left", Store::getInt(keys::WATCHADNUM)}});
     }
     audio.restore();
+    if (r == Zk::ADResult::Success) signal(CoinsGained{kReward});  // heard once the sources have their volume back
     refreshCoin();
     startSequence(restoreStep());
 }

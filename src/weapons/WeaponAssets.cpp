@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "Audio.h"
 #include "Math.h"
 #include "Sprites.h"
 
@@ -136,33 +135,6 @@ void addSprites() {
         });
 }
 
-std::vector<float> shotClip() {
-    const int rate = 44100, n = rate / 6;
-    std::vector<float> s(n);
-    unsigned seed = 12345;
-    for (int i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        float noise = ((seed >> 9) & 0x7FFF) / 16384.0f - 1.0f;
-        float t = i / static_cast<float>(rate);
-        float env = std::exp(-t * 28.0f);
-        float thump = std::sin(2 * 3.14159265f * 90 * t) * std::exp(-t * 18.0f);
-        s[i] = 0.6f * noise * env + 0.5f * thump;
-    }
-    return s;
-}
-
-std::vector<float> sawClip() {
-    const int rate = 44100, n = rate / 3;
-    std::vector<float> s(n);
-    for (int i = 0; i < n; ++i) {
-        float t = i / static_cast<float>(rate);
-        float saw = std::fmod(t * 220.0f, 1.0f) * 2 - 1;
-        float env = std::min(1.0f, t * 40) * std::exp(-t * 6.0f);
-        s[i] = 0.35f * saw * env;
-    }
-    return s;
-}
-
 }  // namespace
 
 void registerAll() {
@@ -170,8 +142,6 @@ void registerAll() {
     // lists are empty again after they are cleared (tests).
     auto names = Sprites::names();
     if (std::find(names.begin(), names.end(), "wpn_bullet") == names.end()) addSprites();
-    if (!AudioClips::has("shot")) AudioClips::addPcm("shot", shotClip());
-    if (!AudioClips::has("saw")) AudioClips::addPcm("saw", sawClip());
 }
 
 }  // namespace brunthe::WeaponAssets

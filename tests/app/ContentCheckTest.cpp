@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -22,7 +24,6 @@
 #include "Audio.h"
 #include "Content.h"
 #include "Files.h"
-#include "GameClips.h"
 #include "Log.h"
 #include "MenuArt.h"
 #include "Phone.h"
@@ -102,9 +103,15 @@ struct Played {
     json summary;
 };
 
-Played runBinary(const std::string& tag, const std::string& scene, const std::string& args, const json& input) {
+// A run in a fresh folder; with `keepData` the store stays for the next run of that tag.
+Played runBinary(const std::string& tag, const std::string& scene, const std::string& args, const json& input,
+                 bool keepData = false) {
     fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("content-" + tag);
-    fs::remove_all(d);
+    std::error_code none;
+    if (!keepData) fs::remove_all(d);
+    else
+        for (auto& f : fs::directory_iterator(d, none))
+            if (f.path().filename() != "data") fs::remove_all(f.path());
     fs::create_directories(d);
     std::ofstream(d / "input.json") << input.dump();
     std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --scene '" + scene + "' --data-dir " +
@@ -119,7 +126,7 @@ Played runBinary(const std::string& tag, const std::string& scene, const std::st
         if (!line.empty()) r.events.push_back(json::parse(line, nullptr, false));
     std::ifstream sum(d / "sum.json");
     if (sum) r.summary = json::parse(sum, nullptr, false);
-    fs::remove_all(d);
+    if (!keepData) fs::remove_all(d);
     return r;
 }
 
@@ -219,7 +226,6 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
     // The pictures and clips made by code exist once their makers ran.
     WeaponAssets::registerAll();
     MenuArt::paintAll();
-    GameClips::make();
     std::vector<std::string> templates = templateNames();
     auto isTemplate = [&](const std::string& n) {
         return std::find(templates.begin(), templates.end(), n) != templates.end();
@@ -234,7 +240,8 @@ TEST(ContentCheck, EveryTemplateBuildsAndEveryNamedResourceResolves) {
         std::vector<std::string> tpl, sprites, clips;
         collect(doc, {"template", "pref", "prefBullet", "enemies"}, tpl);
         collect(doc, {"sprite", "baseSprite", "knobSprite", "onSprite", "offSprite"}, sprites);
-        collect(doc, {"clip", "clipHit", "clipDame", "clipDead_Player"}, clips);
+        collect(doc, {"clip", "clipsBG", "clipHit", "clipDame", "clipDead_Player", "clipKick", "clipWeapon", "clipCoin", "clipButton"},
+                clips);
         for (auto& n : tpl) EXPECT_TRUE(isTemplate(n)) << file << ": template '" << n << "'";
         for (auto& n : sprites) EXPECT_TRUE(n.empty() || Sprites::has(n)) << file << ": sprite '" << n << "'";
         for (auto& n : clips) EXPECT_TRUE(n.empty() || AudioClips::has(n)) << file << ": clip '" << n << "'";
@@ -290,8 +297,6 @@ TEST(ContentCheck, EveryFightersPartsJoinAtTheirJoints) {
 
 TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
     using namespace brunthe;
-    GameClips::make();
-    WeaponAssets::registerAll();
     float lo = 0, hi = -1000;
     std::string quiet, loud;
     for (const std::string& n : AudioClips::names()) {
@@ -301,7 +306,127 @@ TEST(ContentCheck, EveryClipMadeInCodeIsWithin3dBOfTheOthers) {
         if (l < lo || quiet.empty()) lo = l, quiet = n;
     }
     ::testing::Test::RecordProperty("spread_dB", std::to_string(hi - lo));
-    EXPECT_LE(hi - lo, 3.0f) << loud << " " << hi << " dB, " << quiet << " " << lo << " dB";
+    EXPECT_LE(hi - lo, 3.0f) << loud << " " << hi << " LUFS, " << quiet << " " << lo << " LUFS";
+
+    // As the scenes play them: a source that sets its own clip and volume
+    // (the countdown, a saw, a gun) stays within 3 dB of the effects the sound
+    // player plays at full volume. The music loops lie under them on purpose.
+    const float full = AudioClips::loudness("punch");
+    std::function<void(const std::string&, const json&)> sources = [&](const std::string& file, const json& j) {
+        if (j.is_object() && j.value("type", "") == "AudioSource" && j.contains("clip") && !j.value("loop", false)) {
+            const std::string clip = j["clip"].get<std::string>();
+            const float played = AudioClips::loudness(clip) + 20 * std::log10(j.value("volume", 1.0f));
+            EXPECT_LE(std::abs(played - full), 3.0f) << file << ": " << clip << " plays at " << played << " LUFS";
+        }
+        if (j.is_structured())
+            for (auto& v : j) sources(file, v);
+    };
+    for (auto& [file, doc] : contentFiles()) sources(file, doc);
+}
+
+// Each sound of the game is a clip of its own, and each music loop comes back
+// round to its start without a click.
+TEST(ContentCheck, EverySoundIsAClipOfItsOwnAndTheLoopsJoinSmoothly) {
+    using namespace brunthe;
+    const std::vector<std::string> sounds = {"punch", "kick", "weapon_hit", "shot", "saw", "death", "coin",
+                                             "countdown", "win", "lose", "button", "music_title", "music_fight",
+                                             "music_endless"};
+    // Names may differ and still hold the same sound: compare the samples.
+    std::string dir = std::string(BRUNTHE_TEST_TMP) + "/clips";
+    ASSERT_GT(AudioClips::writeAll(dir), 0);
+    std::map<std::string, std::string> bytes;
+    for (const std::string& n : sounds) {
+        std::ifstream in(dir + "/" + n + ".wav", std::ios::binary);
+        ASSERT_TRUE(in) << n;
+        bytes[n].assign(std::istreambuf_iterator<char>(in), {});
+        for (auto& [other, b] : bytes) {
+            if (other != n) {
+                EXPECT_NE(b, bytes[n]) << n << " sounds as " << other;
+            }
+        }
+    }
+    fs::remove_all(dir);
+    for (const char* loop : {"music_title", "music_fight", "music_endless"}) {
+        EXPECT_GT(AudioClips::length(loop), 8.0f) << loop;
+        EXPECT_LE(AudioClips::loopJoin(loop), 1.0f) << loop;
+    }
+    // The measure sees a click: a tone cut in the middle of a wave.
+    std::vector<float> cut(44100 * 2 + 137);
+    for (size_t i = 0; i < cut.size(); ++i) cut[i] = 0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(i) / 44100);
+    AudioClips::addPcm("test_cut_loop", cut);
+    EXPECT_GT(AudioClips::loopJoin("test_cut_loop"), 2.0f);
+}
+
+// The clips each run lets the player hear (played unmuted, above volume 0),
+// with the sources that played them.
+std::map<std::string, std::set<std::string>> heard(const Played& r) {
+    std::map<std::string, std::set<std::string>> out;
+    for (auto& e : r.events)
+        if (e.is_object() && e.value("ev", "") == "sound" && !e.value("muted", true) && e.value("volume", 0.0) > 0)
+            out[e.value("clip", "")].insert(e.value("source", ""));
+    return out;
+}
+
+// Every sound of the game is heard somewhere in a few headless runs: the
+// title's menu with a coin video, a won and a lost level, weapons and guns, the
+// endless match; each scene plays its own music loop.
+TEST(ContentCheck, EveryGameSoundIsHeardInAHeadlessRun) {
+    struct Run {
+        const char* scene;
+        const char* args;
+        json input;
+        const char* music;  // the loop its music source plays
+    };
+    const json video = json::array({{{"t", 1.2}, {"click", "Canvas/Daily/winDaily/Card/btnClose"}},
+                                    {{"t", 2.0}, {"press", "ADGetCoin.OnWatchAD"}}});
+    const std::vector<Run> runs = {
+        {"Title", "--seconds 6 --ads ready", video, "music_title"},
+        {"Classic_1", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Classic_3", "--seconds 60 --seed 1", kStart, "music_fight"},  // standing still loses
+        {"Warrior_3", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Warrior_10", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Legend_1", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"Legend_2", "--seconds 60 --autoplay --seed 1", kStart, "music_fight"},
+        {"EndlessMode", "--seconds 20 --autoplay --seed 1", kStart, "music_endless"},
+    };
+    std::vector<std::map<std::string, std::set<std::string>>> got(runs.size());
+    parallel(runs.size(), [&](size_t i) {
+        got[i] = heard(runBinary("sound-" + std::to_string(i), runs[i].scene, runs[i].args, runs[i].input));
+    });
+    std::set<std::string> all;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::set<std::string> music;
+        for (auto& [clip, sources] : got[i]) {
+            all.insert(clip);
+            for (auto& src : sources)
+                if (src.ends_with("MusicBg")) music.insert(clip);
+        }
+        EXPECT_EQ(music, std::set<std::string>{runs[i].music}) << runs[i].scene;
+    }
+    for (const char* clip : {"punch", "kick", "weapon_hit", "shot", "saw", "death", "coin", "countdown", "win", "lose",
+                             "button", "music_title", "music_fight", "music_endless"})
+        EXPECT_TRUE(all.count(clip)) << clip << " is never heard";
+    // The coin video's coins ring on a source the video silenced: it has its volume back.
+    EXPECT_TRUE(got[0]["coin"].count("SoundManager/SoundHit"));
+}
+
+// Switched off in the options, music and sound stay off in the next fight:
+// nothing is heard, the saw's own source included.
+TEST(ContentCheck, MusicAndSoundSwitchedOffInTheOptionsSilenceTheNextFight) {
+    const json off = json::array({{{"t", 1.2}, {"click", "Canvas/Daily/winDaily/Card/btnClose"}},
+                                  {{"t", 2.0}, {"click", "Canvas/GUIStart/Menu/btnOptions"}},
+                                  {{"t", 2.5}, {"click", "Canvas/GUIOptions/Card/Toggles/Music/Switch"}},
+                                  {{"t", 3.0}, {"click", "Canvas/GUIOptions/Card/Toggles/Sound/Switch"}},
+                                  {{"t", 3.5}, {"click", "Canvas/GUIOptions/Card/btnClose"}}});
+    Played options = runBinary("options-off", "Title", "--seconds 4", off, true);
+    ASSERT_EQ(options.code, 0);
+    Played fight = runBinary("options-off", "Warrior_6", "--seconds 30 --autoplay --seed 1", kStart, true);
+    fs::remove_all(fs::path(BRUNTHE_TEST_TMP) / "content-options-off");
+    ASSERT_EQ(fight.code, 0);
+    size_t played = 0;
+    for (auto& e : fight.events) played += e.is_object() && e.value("ev", "") == "sound";
+    EXPECT_GT(played, 0u) << "the saw still plays, muted";
+    EXPECT_TRUE(heard(fight).empty()) << heard(fight).begin()->first;
 }
 
 TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {

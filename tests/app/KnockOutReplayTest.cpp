@@ -125,11 +125,16 @@ TEST(KnockOutReplay, TheReplayShowsTheFinalBlowAndTheGameComesBackAsItWas) {
     EXPECT_EQ(static_cast<int>(shown.size()), static_cast<int>((to - from) / 0.25) + 1);
 
     // Everything else is the run without the replay (and without pictures):
-    // the events but the click, the replay's and the pictures', and the summary.
+    // the events but the click (and the button's sound), the replay's and the
+    // pictures', and the summary.
     std::vector<json> rest;
+    json clickFrame;
+    for (auto& e : r.events)
+        if (e["ev"] == "ui_click" && e.value("path", "").find("btnReplay") != std::string::npos) clickFrame = e["frame"];
     for (auto& e : r.events)
         if (e["ev"] != "replay" && e["ev"] != "screenshot" &&
-            !(e["ev"] == "ui_click" && e.value("path", "").find("btnReplay") != std::string::npos))
+            !(e["ev"] == "ui_click" && e.value("path", "").find("btnReplay") != std::string::npos) &&
+            !(e["ev"] == "sound" && e.value("clip", "") == "button" && e["frame"] == clickFrame))
             rest.push_back(e);
     EXPECT_TRUE(rest == plain.events) << "the run goes on as if the replay had not been shown";
     EXPECT_EQ(r.summary, plain.summary);

@@ -151,6 +151,8 @@ TEST(Runner, BadCommandLinesFailBeforeTheFirstFrameWithOneReason) {
         {"--scene Demo --frames 5 --screenshots {dir}/file/below", 2, "--screenshots '{dir}/file/below'"},
         {"--scene Demo --frames 5 --boards 127.0.0.1:8000", 2, "--boards '127.0.0.1:8000': needs a board server's address"},
         {"--scene Demo --frames 5 --boards file:///etc/passwd", 2, "--boards 'file:///etc/passwd'"},
+        {"--write-clips {dir}/file", 2, "--write-clips '{dir}/file': it is not a folder"},
+        {"--write-clips {dir}/clips", 0, ""},
         {"--scene NoSuchScene --frames 5", 3, "scene 'NoSuchScene' is not in the build list"},
         {"--scene ../templates/hazards/spikes --frames 5", 3, "is not in the build list"},
         {"--scene Demo --frames 0", 0, ""},

@@ -2,12 +2,14 @@
 // per run and outlives scene loads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
 #include "AudioPlayers.h"
+#include "CoinManager.h"
+#include "Ui.h"
 #include "FeltWorld.h"
-#include "GameClips.h"
 
 using namespace brunthe;
 using namespace brunthe::test;
@@ -40,7 +42,7 @@ TEST(SoundPlayer, HitSoundsDoNotOverlapAndSoundOffSilencesEveryClip) {
     s->playClipHit();  // the first still plays
     EXPECT_EQ(rec.of("sound").size(), 1u);
     world.seconds(0.3);
-    port<FightSoundsPort>()->playClipDame();
+    port<FightSoundsPort>()->playClipDame(BlowSound::Leg);
     port<FightSoundsPort>()->playClipDead();
     s->playClipHit();
     EXPECT_EQ(rec.of("sound").size(), 4u);
@@ -50,6 +52,45 @@ TEST(SoundPlayer, HitSoundsDoNotOverlapAndSoundOffSilencesEveryClip) {
     s->playClipDame();
     s->playClip_Dead();
     EXPECT_EQ(rec.of("sound").size(), 4u);
+}
+
+// A blow sounds by what dealt it; coins and buttons have their own clips,
+// heard on the hit source (a blow stops the other), all silent with the sound off.
+TEST(SoundPlayer, BlowsCoinsAndButtonsPlayTheirOwnClips) {
+    FeltWorld world;
+    SoundManager* s = world.soundPlayer();
+    world.frames(1);
+    struct Case {
+        std::function<void()> play;
+        const char* clip;
+        const char* source;
+    };
+    const Case cases[] = {
+        {[] { port<FightSoundsPort>()->playClipDame(blowSoundOf("PUNCH")); }, "punch", "SoundManager/Dame"},
+        {[] { port<FightSoundsPort>()->playClipDame(blowSoundOf("KICK")); }, "kick", "SoundManager/Dame"},
+        {[] { port<FightSoundsPort>()->playClipDame(blowSoundOf("AXE")); }, "weapon_hit", "SoundManager/Dame"},
+        {[] { port<FightSoundsPort>()->playClipDame(blowSoundOf("BULLET")); }, "weapon_hit", "SoundManager/Dame"},
+        {[] { port<FightSoundsPort>()->playClipDame(blowSoundOf("BOUNCE")); }, "punch", "SoundManager/Dame"},
+        {[] { signal(CoinsGained{10}); }, "coin", "SoundManager/Hit"},
+        {[] { signal(ButtonClicked{}); }, "button", "SoundManager/Hit"},
+    };
+    for (int sound : {1, 0}) {
+        Store::setInt(keys::SOUND, sound);
+        for (const Case& c : cases) {
+            EventRecorder rec;
+            c.play();
+            auto played = rec.of("sound");
+            if (sound == 0) {
+                EXPECT_TRUE(played.empty()) << c.clip << " with the sound off";
+                continue;
+            }
+            ASSERT_EQ(played.size(), 1u) << c.clip;
+            EXPECT_EQ(played[0]["clip"], c.clip);
+            EXPECT_EQ(played[0]["source"], c.source) << c.clip;
+            EXPECT_GT(played[0]["volume"].get<float>(), 0.0f) << c.clip;
+        }
+    }
+    (void)s;
 }
 
 class Music : public ::testing::Test {
@@ -76,23 +117,35 @@ protected:
 };
 
 TEST_F(Music, TheLastClipOfTheListIsNeverChosen) {
-    music->clipsBG = {"music_fight", "music_calm", "music_title"};
+    music->clipsBG = {"music_fight", "music_endless", "music_title"};
     std::set<std::string> chosen;
     for (int i = 0; i < 200; ++i) {
         port<MusicPort>()->playClipBG();
         chosen.insert(bg->clip);
     }
-    EXPECT_EQ(chosen, (std::set<std::string>{"music_fight", "music_calm"}));
+    EXPECT_EQ(chosen, (std::set<std::string>{"music_fight", "music_endless"}));
     EXPECT_TRUE(bg->loop);
     EXPECT_TRUE(bg->isPlaying());
-    music->clipsBG = {"music_calm"};
+    music->clipsBG = {"music_endless"};
     port<MusicPort>()->playClipBG();
-    EXPECT_EQ(bg->clip, "music_calm");
+    EXPECT_EQ(bg->clip, "music_endless");
     port<MusicPort>()->stopMusic();
     EXPECT_FALSE(bg->isPlaying());
     Store::setInt(keys::MUSIC, 2);  // off
     port<MusicPort>()->playClipBG();
     EXPECT_FALSE(bg->isPlaying());
+}
+
+// A scene's one loop or three: the fight after it draws the same random numbers.
+TEST_F(Music, EveryChoiceTakesOneRandomDraw) {
+    std::vector<float> next;
+    for (auto list : {std::vector<std::string>{"music_endless"}, std::vector<std::string>{"music_fight", "music_endless", "music_title"}}) {
+        Random::seed(7);
+        music->clipsBG = list;
+        port<MusicPort>()->playClipBG();
+        next.push_back(Random::value());
+    }
+    EXPECT_EQ(next[0], next[1]);
 }
 
 TEST_F(Music, TheSwitcherMutesByTagFromTheStoredOptions) {
@@ -112,7 +165,6 @@ TEST_F(Music, TheSwitcherMutesByTagFromTheStoredOptions) {
 }
 
 TEST(GameClipsTest, TheFightsOwnClipsExist) {
-    GameClips::make();
     EXPECT_GT(AudioClips::length("weapon_hit"), 0.1f);
     EXPECT_GT(AudioClips::length("countdown"), 3.0f);
 }

@@ -27,6 +27,7 @@ struct RuleCase {
     std::set<std::string> pushedParts;
     const char* text;  // floating text, "" for none
     int slow;          // hit slow-downs (and hit sounds) asked for
+    std::vector<std::string> sounds;  // what each hit sound is, in order
 };
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
@@ -87,6 +88,7 @@ TEST_P(HitRules, DecideHurtAndPush) {
     EXPECT_EQ(E2.health->dame, c.dameE2);
     EXPECT_EQ(seams.count("slowOnHit"), c.slow);
     EXPECT_EQ(seams.count("playClipDame"), c.slow);  // slow-down and hit sound come together
+    EXPECT_EQ(seams.texts("playClipDame"), c.sounds);
 
     for (const char* f : {"P", "E", "E2"}) {
         HitFighter& h = fighterNamed(f);
@@ -125,28 +127,28 @@ TEST_P(HitRules, DecideHurtAndPush) {
 }
 
 const RuleCase kRuleCases[] = {
-    {"KickOnEnemyHead", "E.head", "P.foot", false, {4, 0}, 0, 1, 0, {"P", "E"}, {}, {"P.foot", "E.head"}, "头部 KICK", 1},
-    {"KickOnEnemyHeadBoosted", "P.foot", "E.head", true, {4}, 0, 2, 0, {"P", "E"}, {}, {"P.foot", "E.head"}, "头部 KICK", 1},
-    {"PunchOnPlayerBodyNeverBoosted", "P.body", "E.fist", true, {4, 0}, 1, 0, 0, {"P", "E"}, {}, {"P.body", "E.fist"}, "BODY PUNCH", 1},
-    {"KickOnLegHurtsNobody", "E.leg", "P.foot", false, {}, 0, 0, 0, {}, {}, {}, "", 0},
-    {"SpikesOnEnemyHead", "E.head", "spikes", true, {1}, 0, 2, 0, {"E"}, {}, {"E.head"}, "头部 SPIKES", 0},
-    {"SpikesOnEnemyBody", "E.body", "spikes", true, {1}, 0, 1, 0, {"E"}, {}, {"E.body"}, "BODY SPIKES", 0},
-    {"SpikesOnEnemyLeg", "E.leg", "spikes", false, {1}, 0, 1, 0, {"E"}, {}, {"E.leg"}, "腿部 SPIKES", 0},
-    {"SpikesOnPlayerHead", "P.head", "spikes", false, {1}, 1, 0, 0, {"P"}, {}, {"P.head"}, "HEAD SPIKES", 1},
-    {"SpikesOnPlayerLeg", "P.leg", "spikes", false, {1}, 1, 0, 0, {"P"}, {}, {"P.leg"}, "腿部 SPIKES", 1},
-    {"SpikesOnAttackingPart", "P.foot", "spikes", false, {1}, 1, 0, 0, {"P"}, {}, {"P.foot"}, " SPIKES", 1},
-    {"EnemyWeaponOnPlayerBody", "P.body", "enemyWeapon", false, {2}, 1, 0, 0, {"P"}, {}, {"P.body"}, "BODY STICK", 1},
-    {"EnemyWeaponOnPlayerLeg", "P.leg", "enemyWeapon", false, {2}, 1, 0, 0, {"P"}, {}, {"P.leg"}, "腿部 STICK", 1},
-    {"EnemyWeaponOnAttackingPart", "P.foot", "enemyWeapon", false, {2}, 0, 0, 0, {"P"}, {}, {"P.foot"}, "", 0},
-    {"OwnWeaponPassesThrough", "P.body", "ownWeapon", false, {}, 0, 0, 0, {}, {}, {}, "", 0},
-    {"ClashOfAttacks", "E.fist", "P.hand", false, {3}, 0, 0, 0, {"P", "E"}, {}, {"P.hand", "E.fist"}, "", 0},
-    {"HeadClashJudgedByPlayerHead", "P.head", "E.head", false, {5, 0}, 2, 2, 0, {"P"}, {}, {"P.head", "E.head"}, "HEAD BOUNCE", 2},
-    {"HeadClashBoosted", "P.head", "E.head", true, {5, 0}, 2, 4, 0, {"P"}, {}, {"P.head", "E.head"}, "HEAD BOUNCE", 2},
-    {"HeadClashJudgedByEnemyHead", "E.head", "P.head", false, {6, 0}, 0, 1, 0, {"P", "E"}, {}, {}, "头部 BUTT", 1},
-    {"BodyContactBetweenSides", "P.body", "E.body", false, {6, 0}, 0, 0, 0, {"P", "E"}, {}, {}, "", 0},
-    {"SameSideFightersPushEachOther", "E.body", "E2.body", false, {7, 7}, 0, 0, 0, {}, {"E", "E2"}, {}, "", 0},
-    {"SameFighterSiblings", "E.body", "E.head", false, {}, 0, 0, 0, {}, {}, {}, "", 0},
-    {"SameFighterNestedPart", "E.arm", "E.body", false, {}, 0, 0, 0, {}, {}, {}, "", 0},
+    {"KickOnEnemyHead", "E.head", "P.foot", false, {4, 0}, 0, 1, 0, {"P", "E"}, {}, {"P.foot", "E.head"}, "头部 KICK", 1, {"leg"}},
+    {"KickOnEnemyHeadBoosted", "P.foot", "E.head", true, {4}, 0, 2, 0, {"P", "E"}, {}, {"P.foot", "E.head"}, "头部 KICK", 1, {"leg"}},
+    {"PunchOnPlayerBodyNeverBoosted", "P.body", "E.fist", true, {4, 0}, 1, 0, 0, {"P", "E"}, {}, {"P.body", "E.fist"}, "BODY PUNCH", 1, {"fist"}},
+    {"KickOnLegHurtsNobody", "E.leg", "P.foot", false, {}, 0, 0, 0, {}, {}, {}, "", 0, {}},
+    {"SpikesOnEnemyHead", "E.head", "spikes", true, {1}, 0, 2, 0, {"E"}, {}, {"E.head"}, "头部 SPIKES", 0, {}},
+    {"SpikesOnEnemyBody", "E.body", "spikes", true, {1}, 0, 1, 0, {"E"}, {}, {"E.body"}, "BODY SPIKES", 0, {}},
+    {"SpikesOnEnemyLeg", "E.leg", "spikes", false, {1}, 0, 1, 0, {"E"}, {}, {"E.leg"}, "腿部 SPIKES", 0, {}},
+    {"SpikesOnPlayerHead", "P.head", "spikes", false, {1}, 1, 0, 0, {"P"}, {}, {"P.head"}, "HEAD SPIKES", 1, {"weapon"}},
+    {"SpikesOnPlayerLeg", "P.leg", "spikes", false, {1}, 1, 0, 0, {"P"}, {}, {"P.leg"}, "腿部 SPIKES", 1, {"weapon"}},
+    {"SpikesOnAttackingPart", "P.foot", "spikes", false, {1}, 1, 0, 0, {"P"}, {}, {"P.foot"}, " SPIKES", 1, {"weapon"}},
+    {"EnemyWeaponOnPlayerBody", "P.body", "enemyWeapon", false, {2}, 1, 0, 0, {"P"}, {}, {"P.body"}, "BODY STICK", 1, {"weapon"}},
+    {"EnemyWeaponOnPlayerLeg", "P.leg", "enemyWeapon", false, {2}, 1, 0, 0, {"P"}, {}, {"P.leg"}, "腿部 STICK", 1, {"weapon"}},
+    {"EnemyWeaponOnAttackingPart", "P.foot", "enemyWeapon", false, {2}, 0, 0, 0, {"P"}, {}, {"P.foot"}, "", 0, {}},
+    {"OwnWeaponPassesThrough", "P.body", "ownWeapon", false, {}, 0, 0, 0, {}, {}, {}, "", 0, {}},
+    {"ClashOfAttacks", "E.fist", "P.hand", false, {3}, 0, 0, 0, {"P", "E"}, {}, {"P.hand", "E.fist"}, "", 0, {}},
+    {"HeadClashJudgedByPlayerHead", "P.head", "E.head", false, {5, 0}, 2, 2, 0, {"P"}, {}, {"P.head", "E.head"}, "HEAD BOUNCE", 2, {"fist", "fist"}},
+    {"HeadClashBoosted", "P.head", "E.head", true, {5, 0}, 2, 4, 0, {"P"}, {}, {"P.head", "E.head"}, "HEAD BOUNCE", 2, {"fist", "fist"}},
+    {"HeadClashJudgedByEnemyHead", "E.head", "P.head", false, {6, 0}, 0, 1, 0, {"P", "E"}, {}, {}, "头部 BUTT", 1, {"fist"}},
+    {"BodyContactBetweenSides", "P.body", "E.body", false, {6, 0}, 0, 0, 0, {"P", "E"}, {}, {}, "", 0, {}},
+    {"SameSideFightersPushEachOther", "E.body", "E2.body", false, {7, 7}, 0, 0, 0, {}, {"E", "E2"}, {}, "", 0, {}},
+    {"SameFighterSiblings", "E.body", "E.head", false, {}, 0, 0, 0, {}, {}, {}, "", 0, {}},
+    {"SameFighterNestedPart", "E.arm", "E.body", false, {}, 0, 0, 0, {}, {}, {}, "", 0, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Contacts, HitRules, ::testing::ValuesIn(kRuleCases),

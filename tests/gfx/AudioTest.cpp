@@ -25,12 +25,13 @@ protected:
 };
 
 TEST_F(AudioTest, BuiltInClipsExistWithPlausibleLengths) {
-    for (const char* name : {"punch", "hit", "dame", "death", "coin", "beep", "go"}) {
+    for (const char* name : {"punch", "kick", "weapon_hit", "hit", "shot", "saw", "death", "coin", "button", "win", "lose"}) {
         EXPECT_TRUE(AudioClips::has(name)) << name;
         EXPECT_GT(AudioClips::length(name), 0.02f) << name;
         EXPECT_LT(AudioClips::length(name), 2.0f) << name;
     }
-    for (const char* name : {"music_title", "music_fight", "music_calm"}) EXPECT_GT(AudioClips::length(name), 4.0f) << name;
+    EXPECT_GT(AudioClips::length("countdown"), 3.0f);
+    for (const char* name : {"music_title", "music_fight", "music_endless"}) EXPECT_GT(AudioClips::length(name), 4.0f) << name;
     EXPECT_FALSE(AudioClips::has("no such clip"));
     EXPECT_FALSE(AudioClips::has("../secret"));
 }
@@ -77,7 +78,7 @@ TEST_F(AudioTest, PauseKeepsThePlaceAndGlobalPauseStopsTheClock) {
 }
 
 TEST_F(AudioTest, MuteAndVolumeState) {
-    source->clip = "music_calm";
+    source->clip = "music_endless";
     source->loop = true;
     struct Case {
         float volume;

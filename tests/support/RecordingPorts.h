@@ -86,7 +86,7 @@ public:
         c.text = text;
     }
     void deathEffect(Vec2 at) override { rec("deathEffect").at = at; }
-    void playClipDame() override { rec("playClipDame"); }
+    void playClipDame(BlowSound kind) override { rec("playClipDame").text = blowSoundName(kind); }
     void playClipDead() override { rec("playClipDead"); }
     bool modeBoxer() const override { return boxer; }
     bool twoPlayerSolo() const override { return solo; }

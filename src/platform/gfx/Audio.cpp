@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 
+#include "ClipBuilder.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
@@ -33,72 +34,6 @@ struct Clip {
     int version = 0;
 };
 
-constexpr float kPi = 3.14159265f;
-
-struct Synth {
-    int rate = 44100;
-    std::vector<float> out;
-    explicit Synth(float seconds) : out(static_cast<size_t>(seconds * 44100), 0.0f) {}
-    float t(size_t i) const { return static_cast<float>(i) / rate; }
-    // Adds a tone with a pitch glide and an exponential decay.
-    void tone(float start, float dur, float f0, float f1, float amp, float decay, int wave = 0) {
-        size_t a = static_cast<size_t>(start * rate), n = static_cast<size_t>(dur * rate);
-        double phase = 0;
-        for (size_t i = 0; i < n && a + i < out.size(); ++i) {
-            float k = static_cast<float>(i) / n;
-            float f = f0 + (f1 - f0) * k;
-            phase += f / rate;
-            float ph = static_cast<float>(phase - std::floor(phase));
-            float w;
-            switch (wave) {
-                case 1: w = ph < 0.5f ? 1.0f : -1.0f; break;             // square
-                case 2: w = 4 * std::abs(ph - 0.5f) - 1; break;           // triangle
-                case 3: w = 2 * ph - 1; break;                             // saw
-                default: w = std::sin(2 * kPi * ph); break;
-            }
-            float env = std::exp(-decay * t(i)) * std::min(1.0f, t(i) * 400) * std::min(1.0f, (n - i) / (0.004f * rate));
-            out[a + i] += w * amp * env;
-        }
-    }
-    void noise(float start, float dur, float amp, float decay, float smooth) {
-        size_t a = static_cast<size_t>(start * rate), n = static_cast<size_t>(dur * rate);
-        std::uint32_t s = 0x1234567u;
-        float y = 0;
-        for (size_t i = 0; i < n && a + i < out.size(); ++i) {
-            s = s * 1664525u + 1013904223u;
-            float x = static_cast<float>(s >> 8) / 8388608.0f - 1;
-            y += (x - y) * smooth;
-            out[a + i] += y * amp * std::exp(-decay * t(i));
-        }
-    }
-    std::vector<float> done(float gain = 1) {
-        for (auto& v : out) v = std::clamp(v * gain, -1.0f, 1.0f);
-        return std::move(out);
-    }
-};
-
-float note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f); }
-
-// A looping tune: bass, chord arpeggio and an optional lead on a fixed grid.
-std::vector<float> music(float bpm, const std::vector<std::vector<int>>& chords, int wave, float leadAmp,
-                         const std::vector<int>& lead) {
-    float beat = 60 / bpm;
-    float bar = beat * 4;
-    Synth s(bar * chords.size());
-    for (size_t c = 0; c < chords.size(); ++c) {
-        float t0 = c * bar;
-        const auto& ch = chords[c];
-        for (int b = 0; b < 4; ++b) s.tone(t0 + b * beat, beat * 0.95f, note(ch[0] - 24), note(ch[0] - 24), 0.30f, 3, 0);
-        for (int k = 0; k < 8; ++k) {
-            int n = ch[k % ch.size()];
-            s.tone(t0 + k * beat / 2, beat / 2, note(n), note(n), 0.11f, 5, wave);
-        }
-    }
-    for (size_t i = 0; i < lead.size(); ++i)
-        if (lead[i] > -100) s.tone(i * beat / 2, beat / 2 * 0.9f, note(lead[i] + 12), note(lead[i] + 12), leadAmp, 2.5f, 2);
-    return s.done();
-}
-
 std::map<std::string, Clip>& clips() {
     static std::map<std::string, Clip> m;
     return m;
@@ -108,61 +43,7 @@ void addBuiltins() {
     static bool made = false;
     if (made) return;
     made = true;
-    {
-        Synth s(0.16f);
-        s.tone(0, 0.16f, 170, 55, 0.9f, 22, 0);
-        s.noise(0, 0.03f, 0.5f, 90, 0.6f);
-        AudioClips::addPcm("punch", s.done());
-    }
-    {
-        Synth s(0.13f);
-        s.noise(0, 0.13f, 0.9f, 30, 0.35f);
-        s.tone(0, 0.06f, 900, 300, 0.3f, 40, 1);
-        AudioClips::addPcm("hit", s.done());
-    }
-    {
-        Synth s(0.22f);
-        s.tone(0, 0.22f, 240, 110, 0.45f, 12, 1);
-        s.noise(0, 0.05f, 0.3f, 60, 0.4f);
-        AudioClips::addPcm("dame", s.done());
-    }
-    {
-        Synth s(0.9f);
-        s.tone(0, 0.9f, 420, 70, 0.5f, 3, 3);
-        s.tone(0, 0.9f, 210, 40, 0.3f, 3, 0);
-        AudioClips::addPcm("death", s.done());
-    }
-    {
-        Synth s(0.32f);
-        s.tone(0, 0.08f, 988, 988, 0.35f, 4, 1);
-        s.tone(0.08f, 0.24f, 1319, 1319, 0.35f, 9, 1);
-        AudioClips::addPcm("coin", s.done());
-    }
-    {
-        Synth s(0.18f);
-        s.tone(0, 0.18f, 880, 880, 0.6f, 6, 0);
-        AudioClips::addPcm("beep", s.done());
-    }
-    {
-        Synth s(0.5f);
-        s.tone(0, 0.5f, 1320, 1320, 0.45f, 4, 0);
-        s.tone(0, 0.5f, 660, 660, 0.35f, 4, 2);
-        AudioClips::addPcm("go", s.done());
-    }
-    {
-        Synth s(0.04f);
-        s.tone(0, 0.04f, 2000, 1200, 0.4f, 60, 0);
-        AudioClips::addPcm("click", s.done());
-    }
-    // Semitones from A4: C4 = -9, D4 = -7, E4 = -5, F4 = -4, G4 = -2, A4 = 0, B4 = 2.
-    const int R = -1000;
-    AudioClips::addPcm("music_title", music(104, {{-9, -5, -2, 3}, {-12, -9, -5, 0}, {-4, 0, 3, 7}, {-2, 2, 5, 10}}, 2, 0.12f,
-                                             {3, R, 5, 7, 5, R, 3, 0, 3, R, 0, -2, -5, R, R, R, 7, R, 8, 7, 5, R, 3, 5,
-                                              10, R, 7, R, 5, 3, 2, R}));
-    AudioClips::addPcm("music_fight", music(150, {{-12, -5, 0, 3}, {-12, -5, 0, 3}, {-16, -9, -4, 0}, {-14, -7, -2, 2}}, 1,
-                                             0.10f, {0, 0, 3, 0, 5, 3, 0, R, 0, 0, 3, 0, 7, 5, 3, R, -4, -4, 0, -4, 3, 0, -4, R,
-                                                     -2, -2, 2, -2, 5, 2, 7, R}));
-    AudioClips::addPcm("music_calm", music(84, {{-9, -5, -2}, {-7, -4, 0}, {-4, 0, 3}, {-5, -2, 2}}, 0, 0, {}));
+    ClipBuilder::makeAll();
 }
 
 Clip* findClip(const std::string& name) {
@@ -243,36 +124,71 @@ float AudioClips::length(const std::string& name) {
 }
 
 namespace {
-// Loudness of samples: the RMS over the 20 ms windows that are not silent, in
-// dB of full scale; -inf for silence.
-float loudnessOf(const std::vector<float>& v, int rate) {
+// The ear's weighting of loudness meters (a high shelf of +4 dB above about
+// 1.7 kHz, a high-pass below about 40 Hz), as two biquads at any rate: a deep
+// thump measures quieter than a bright beep of the same power, as it sounds.
+struct Biquad {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+    double run(double x) {
+        double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+std::vector<double> weighted(const std::vector<float>& v, int rate) {
+    const double pi = 3.14159265358979;
+    double k = std::tan(pi * 1681.974450955533 / rate), q = 0.7071752369554196;
+    double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1 + k / q + k * k;
+    Biquad shelf{(vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    k = std::tan(pi * 38.13547087602444 / rate);
+    q = 0.5003270373238773;
+    a0 = 1 + k / q + k * k;
+    Biquad highPass{1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    std::vector<double> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i) out[i] = highPass.run(shelf.run(v[i]));
+    return out;
+}
+
+// Loudness of samples: the weighted power over the 20 ms windows that are not
+// silent, in LUFS (dB of full scale for a 1 kHz tone); -inf for silence.
+float loudnessOf(const std::vector<float>& samples, int rate) {
+    const std::vector<double> v = weighted(samples, rate);
     const size_t w = std::max<size_t>(1, static_cast<size_t>(rate) / 50);
     double sum = 0;
     size_t n = 0;
     for (size_t at = 0; at < v.size(); at += w) {
         double win = 0;
         size_t end = std::min(v.size(), at + w);
-        for (size_t i = at; i < end; ++i) win += static_cast<double>(v[i]) * v[i];
+        for (size_t i = at; i < end; ++i) win += v[i] * v[i];
         if (win / static_cast<double>(end - at) < 1e-6) continue;  // below -60 dB: a pause
         sum += win;
         n += end - at;
     }
-    if (n == 0) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(10.0 * std::log10(sum / static_cast<double>(n)));
+    if (n == 0 || !std::isfinite(sum)) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(-0.691 + 10.0 * std::log10(sum / static_cast<double>(n)));
 }
 
 // Every clip made in code plays at the same loudness, so no sound stands out
-// of the mix by being made louder: scaled to kLevel, peaks then rounded off
-// softly below full scale (which keeps the loudness within a fraction of a dB).
+// of the mix by being made louder: scaled to kLevel, peaks rounded off softly
+// below full scale, the gain corrected again for what the rounding took.
 constexpr float kLevel = -20.0f;
 void level(std::vector<float>& v, int rate) {
     float l = loudnessOf(v, rate);
     if (!std::isfinite(l)) return;
-    const float gain = std::pow(10.0f, (kLevel - l) / 20.0f);
-    for (float& x : v) {
-        float y = x * gain;
-        if (!std::isfinite(y)) y = 0;
-        x = std::abs(y) <= 0.8f ? y : std::copysign(0.8f + 0.2f * std::tanh((std::abs(y) - 0.8f) / 0.2f), y);
+    const std::vector<float> raw = v;
+    float gain = std::pow(10.0f, (kLevel - l) / 20.0f);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (size_t i = 0; i < v.size(); ++i) {
+            float y = raw[i] * gain;
+            if (!std::isfinite(y)) y = 0;
+            v[i] = std::abs(y) <= 0.8f ? y : std::copysign(0.8f + 0.2f * std::tanh((std::abs(y) - 0.8f) / 0.2f), y);
+        }
+        l = loudnessOf(v, rate);
+        if (!std::isfinite(l) || std::abs(l - kLevel) < 0.05f) break;
+        gain *= std::pow(10.0f, (kLevel - l) / 20.0f);
     }
 }
 }  // namespace
@@ -281,6 +197,33 @@ float AudioClips::loudness(const std::string& name) {
     Clip* c = findClip(name);
     if (!c || c->samples.empty()) return -std::numeric_limits<float>::infinity();
     return loudnessOf(c->samples, c->rate);
+}
+
+float AudioClips::loopJoin(const std::string& name) {
+    Clip* c = findClip(name);
+    if (!c || c->samples.size() < 4) return std::numeric_limits<float>::infinity();
+    const std::vector<float>& v = c->samples;
+    const size_t n = v.size(), w = std::min(n / 2 - 1, static_cast<size_t>(c->rate) / 50);
+    float around = 0;
+    for (size_t i = 0; i < w; ++i) {
+        around = std::max(around, std::abs(v[i + 1] - v[i]));
+        around = std::max(around, std::abs(v[n - 1 - i] - v[n - 2 - i]));
+    }
+    const float jump = std::abs(v[0] - v[n - 1]);
+    if (jump == 0) return 0;
+    return around > 0 ? jump / around : std::numeric_limits<float>::infinity();
+}
+
+int AudioClips::writeAll(const std::string& folder) {
+    addBuiltins();
+    if (!Files::makeFolders(folder)) return -1;
+    int n = 0;
+    for (auto& [name, c] : clips()) {
+        if (c.samples.empty()) continue;
+        if (!Files::writeText(Files::join(folder, name + ".wav"), wavBytes(c))) return -1;
+        ++n;
+    }
+    return n;
 }
 
 void AudioClips::addPcm(const std::string& name, std::vector<float> samples, int rate) {
@@ -377,7 +320,11 @@ void AudioSource::play() {
     playing_ = true;
     startedAt_ = clock().now();
     if (sys) channel_ = sys->start(clip, effectiveVolume(), loop, channelTicket_);
-    Events::emit("sound", {{"clip", clip}, {"source", gameObject()->path()}, {"muted", mute}, {"loop", loop}});
+    Events::emit("sound", {{"clip", clip},
+                           {"source", gameObject()->path()},
+                           {"muted", mute},
+                           {"loop", loop},
+                           {"volume", effectiveVolume()}});
 }
 
 void AudioSource::playOneShot(const std::string& name, float scale) {
@@ -391,7 +338,11 @@ void AudioSource::playOneShot(const std::string& name, float scale) {
     OneShot o{-1, 0, std::max(0.0f, scale), now + AudioClips::length(name)};
     if (AudioSystem* sys = AudioSystem::current()) o.channel = sys->start(name, effectiveVolume() * o.scale, false, o.ticket);
     oneShots_.push_back(o);
-    Events::emit("sound", {{"clip", name}, {"source", gameObject()->path()}, {"muted", mute}, {"oneShot", true}});
+    Events::emit("sound", {{"clip", name},
+                           {"source", gameObject()->path()},
+                           {"muted", mute},
+                           {"oneShot", true},
+                           {"volume", effectiveVolume() * o.scale}});
 }
 
 void AudioSource::stop() {

@@ -1,10 +1,9 @@
 #pragma once
 // Sound sources and clips reached by name.
 //
-// Clips: the built-in ones are synthesised at first use: "punch", "hit",
-// "dame", "death", "coin", "beep", "go", "click", and the music loops
-// "music_title", "music_fight", "music_calm"; files content/sounds/<name>.wav
-// (or .ogg) are loaded when asked for. Playback state (is-playing, pause) is
+// Clips: the game's own are synthesised at the first look-up of any clip
+// (ClipBuilder.h lists them); files content/sounds/<name>.wav (or .ogg) are
+// loaded when asked for. Playback state (is-playing, pause) is
 // kept on the real-time clock by the sources themselves, so it is the same with
 // a sound device, with the silent headless device and in tests.
 #include <string>
@@ -22,9 +21,17 @@ public:
     // Registers (or replaces) a clip from mono samples in -1..1, levelled to the
     // loudness every clip made in code shares.
     static void addPcm(const std::string& name, std::vector<float> samples, int sampleRate = 44100);
-    // Loudness in dB of full scale (RMS over the parts that are not silent) of a
-    // clip given as samples; -inf for a file, silence or an unknown name.
+    // Loudness in LUFS (weighted as the ear hears, over the parts that are not
+    // silent) of a clip given as samples; -inf for a file, silence or an unknown name.
     static float loudness(const std::string& name);
+    // How a looping clip joins its end to its start: the step from its last
+    // sample to its first over the largest step within 20 ms of the join on
+    // either side. At most 1 is a join no sharper than the sound around it;
+    // above that the loop clicks. +inf for a file or an unknown name.
+    static float loopJoin(const std::string& name);
+    // Writes every clip given as samples to `folder` as <name>.wav (16-bit
+    // mono); the number written, -1 when a file cannot be written.
+    static int writeAll(const std::string& folder);
     static std::vector<std::string> names();
 };
 

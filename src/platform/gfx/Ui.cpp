@@ -351,6 +351,7 @@ bool Button::isInteractable() const {
 void Button::click() {
     if (!isActiveAndEnabled() || !isInteractable()) return;
     Events::emit("ui_click", {{"path", gameObject()->path()}});
+    signal(ButtonClicked{gameObject()});
     auto handlers = onClick;  // a handler may add or clear listeners
     for (auto& h : handlers)
         if (h) h();

@@ -189,6 +189,11 @@ public:
     void fields(FieldVisitor& f) override;
 };
 
+// Signal (Engine::ports()): a button took a press and runs its handlers.
+struct ButtonClicked {
+    GameObject* button = nullptr;
+};
+
 class Button : public Component {
     BRUNTHE_COMPONENT(Button)
 public:
