@@ -104,6 +104,7 @@ OnlineBoardService::OnlineBoardService(const std::string& address, const std::st
                                        const std::string& accountFile, double timeoutSeconds)
     : address_(address), embedded_(embeddedFile),
       remote_(std::make_shared<Remote>(address, accountFile, timeoutSeconds)) {
+    remote_->boards.setDeviceName(embedded_.playerName());
     remote_->signedIn = remote_->boards.signedIn();
 }
 

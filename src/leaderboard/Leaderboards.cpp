@@ -254,10 +254,11 @@ Seq BoardScreen::load() {
         shown[c->board] = rows;
         ++i;
     }
-    if (notice) notice->text = why.empty() && !pages.empty() ? pages.front().notice : why;
+    std::string said = why.empty() && !pages.empty() ? pages.front().notice : why;
+    if (notice) notice->text = said;
     shownVersion_ = version;
     loading_ = false;
-    Events::emit("boardScreen", {{"boards", shown}});
+    Events::emit("boardScreen", {{"boards", shown}, {"fallback", !why.empty()}, {"notice", said}});
 }
 
 }  // namespace brunthe

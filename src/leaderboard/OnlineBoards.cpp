@@ -87,7 +87,8 @@ bool OnlineBoards::keep() {
     return true;
 }
 
-// The name this device shows on every server: kept in the file, else made once.
+// The name this device shows on every server: kept in the file, else the
+// device's, else made once.
 std::string OnlineBoards::playerName() const {
     if (!account_.name.empty()) return account_.name;
     auto text = Files::readText(file_);
@@ -96,6 +97,7 @@ std::string OnlineBoards::playerName() const {
         auto it = j.find("name");
         if (it != j.end() && it->is_string() && validName(it->get<std::string>())) return it->get<std::string>();
     }
+    if (validName(deviceName_)) return deviceName_;
     std::random_device rd;
     return "Player " + std::to_string(1000 + rd() % 9000);
 }

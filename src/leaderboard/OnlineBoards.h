@@ -54,6 +54,10 @@ public:
 
     const std::string& address() const { return address_; }
 
+    // The name a first registration takes when the account file has none yet
+    // (the device's own boards' name, so both show the player alike).
+    void setDeviceName(std::string name) { deviceName_ = std::move(name); }
+
     // Limits on the account file: larger, deeper or malformed files are set aside.
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
     static constexpr int kMaxFileDepth = 4;
@@ -68,7 +72,7 @@ private:
     bool keep();
     std::string playerName() const;
 
-    std::string address_, file_;
+    std::string address_, file_, deviceName_;
     BoardClient client_;
     BoardAccount account_;
 };
