@@ -143,6 +143,11 @@ void GUIManager::start() {
         call.target = gameObject();
         call.method = "GUIManager.showVideoAd";
         btnVideoAd->onClickCalls.push_back(call);
+        // The card holds the kill counts: a video that revives nobody must
+        // not leave the lose screen without them (nor without a second try).
+        engine.ports().connect<EndlessReviveDeclined>(lifeToken(), [this](const EndlessReviveDeclined&) {
+            if (btnVideoAd && btnVideoAd->gameObject()->parent()) btnVideoAd->gameObject()->parent()->setActive(true);
+        });
     }
     Time::setTimeScale(0);
 }

@@ -54,6 +54,10 @@ public:
     virtual void replayKnockOut() = 0;
 };
 
+// Signal: the endless match's revive video ended without a revive (failed,
+// skipped, not ready); the end card it hid comes back.
+struct EndlessReviveDeclined {};
+
 class VideoReviveRelayPort {
 public:
     virtual ~VideoReviveRelayPort() = default;

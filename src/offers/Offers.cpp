@@ -539,6 +539,7 @@ void VideoAdRelay::AdCallbackhandler(Zk::ADResult result) {
         Log::info("看复活视频失败");
     }
     offerEvent("endlessRevive", result, {{"revived", revive}});
+    if (!revive) Engine::current().ports().emit(EndlessReviveDeclined{});
 }
 
 }  // namespace brunthe

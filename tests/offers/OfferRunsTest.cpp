@@ -169,38 +169,51 @@ TEST(OfferRuns, WithNoVideoReadyNoneOfTheOfferButtonsShows) {
 }
 
 // The endless match's revive button asks for a video and revives on Success;
-// with no video ready it does not show. (Runs when the build has the scene.)
+// with no video ready it does not show; a video that fails revives nobody and
+// gives the end card back, its button ready for another try. (Runs when the
+// build has the scene.)
 TEST(OfferRuns, TheEndlessReviveButtonRevivesThroughAVideoAndHidesWithoutOne) {
     std::ifstream list("content/scenes.json");
     std::string scenes((std::istreambuf_iterator<char>(list)), {});
     if (scenes.find("\"EndlessMode\"") == std::string::npos) GTEST_SKIP() << "no endless scene in this build";
-    for (const char* ads : {"ready", "notready"}) {
-        SCOPED_TRACE(ads);
+    struct Case {
+        const char* name;
+        std::string ads;
+    };
+    for (const Case& c : {Case{"ready", "--ads ready"}, Case{"notready", "--ads notready"},
+                          Case{"fails", "--ads ready --ad level_fail_mfzs=fail"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
         // The first start of a data folder writes the first-run keys and plays
         // differently from later ones: the probe and the run both come after it.
-        RunnerRuns runs(std::string("offers-endless-") + ads);
+        RunnerRuns runs(std::string("offers-endless-") + c.name);
         ASSERT_EQ(runs.run("--scene EndlessMode --frames 1").code, 0);
         double endAt = -1;
         std::string start;
         for (const char* axes : {R"({"Horizontal": -0.3})", R"({"Horizontal": 0.3})", "{}"}) {
             start = std::string(R"([{"t": 1.0, "axes": )") + axes + "}";
-            RunResult probe = runs.run(std::string("--scene EndlessMode --seconds 90 --ads ") + ads, start + "]");
+            RunResult probe = runs.run("--scene EndlessMode --seconds 90 " + c.ads, start + "]");
             for (auto& e : probe.of("screen"))
                 if (e["name"] == "end" && e["visible"] == true && endAt < 0) endAt = e["t"].get<double>();
             if (endAt > 0) break;
         }
         ASSERT_GT(endAt, 0) << "one of the ways of playing loses the endless match";
-        RunResult r = runs.run(std::string("--scene EndlessMode --seconds ") + std::to_string(endAt + 4) + " --ads " + ads,
+        RunResult r = runs.run("--scene EndlessMode --seconds " + std::to_string(endAt + 4) + " " + c.ads,
                                start + at(endAt + 0.5, R"("press": "GUIManager.showVideoAd")") + "]");
         ASSERT_EQ(r.code, 0) << r.output;
         auto revive = offers(r, "endlessRevive");
-        if (std::string(ads) == "ready") {
+        if (name == "ready") {
             ASSERT_EQ(revive.size(), 1u);
             EXPECT_EQ(revive[0]["revived"], true);
             EXPECT_EQ(r.summary["BadLogic"]["lose"], false);
-        } else {
+        } else if (name == "notready") {
             EXPECT_TRUE(revive.empty()) << "the button does not show";
             EXPECT_EQ(r.summary["BadLogic"]["lose"], true);
+        } else {
+            ASSERT_EQ(revive.size(), 1u);
+            EXPECT_EQ(revive[0]["revived"], false);
+            EXPECT_EQ(r.summary["BadLogic"]["lose"], true);
+            EXPECT_TRUE(shownMethods(r).count("GUIManager.showVideoAd")) << "the end card is back";
         }
     }
 }
