@@ -12,6 +12,7 @@
 #include "Files.h"
 #include "JsonText.h"
 #include "Log.h"
+#include "PaintShapes.h"
 #include "Registry.h"
 #include "UiArt.h"
 
@@ -37,34 +38,10 @@ std::uint32_t pack(Color c) {
     return (b(c.r) << 24) | (b(c.g) << 16) | (b(c.b) << 8) | b(c.a);
 }
 
-float cover(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }  // signed distance (px) -> coverage
-
-float sdCircle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
-
-float sdRoundBox(float x, float y, float cx, float cy, float hw, float hh, float r) {
-    float qx = std::abs(x - cx) - (hw - r), qy = std::abs(y - cy) - (hh - r);
-    float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-    return std::hypot(ox, oy) + std::min(std::max(qx, qy), 0.0f) - r;
-}
-
-// Distance to a convex polygon (negative inside), vertices counter-clockwise in pixel space.
-float sdPolygon(float x, float y, const std::vector<Vec2>& v) {
-    float d = 1e9f;
-    float s = 1;
-    size_t n = v.size();
-    float dx = x - v[0].x, dy = y - v[0].y;
-    d = dx * dx + dy * dy;
-    for (size_t i = 0, j = n - 1; i < n; j = i, ++i) {
-        Vec2 e = v[j] - v[i];
-        Vec2 w{x - v[i].x, y - v[i].y};
-        float t = std::clamp((w.x * e.x + w.y * e.y) / (e.x * e.x + e.y * e.y), 0.0f, 1.0f);
-        Vec2 b{w.x - e.x * t, w.y - e.y * t};
-        d = std::min(d, b.x * b.x + b.y * b.y);
-        bool c1 = y >= v[i].y, c2 = y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-    }
-    return s * std::sqrt(d);
-}
+using paint::cover;
+using paint::sdCircle;
+using paint::sdBox;
+using paint::sdPolygon;
 
 Color white(float a) { return {1, 1, 1, a}; }
 
@@ -97,7 +74,7 @@ void makeBuiltins() {
         float t = std::clamp(1 - std::hypot(x - 32, y - 32) / 32, 0.0f, 1.0f);
         return white(t * t * (3 - 2 * t));
     });
-    Sprites::paint("limb", 40, 160, 160, [](float x, float y) { return white(cover(sdRoundBox(x, y, 20, 80, 19.5f, 79.5f, 19.5f))); });
+    Sprites::paint("limb", 40, 160, 160, [](float x, float y) { return white(cover(sdBox(x, y, 20, 80, 19.5f, 79.5f, 19.5f))); });
     Sprites::paint("head", 128, 128, 128, [](float x, float y) {
         float d = sdCircle(x, y, 64, 64, 63);
         float rim = cover(d + 9);  // inside the rim
@@ -126,11 +103,11 @@ void makeBuiltins() {
     });
     std::vector<Vec2> head{{4, 34}, {60, 34}, {32, 2}};
     Sprites::paint("arrow", 64, 64, 64, [=](float x, float y) {
-        float d = std::min(sdPolygon(x, y, head), sdRoundBox(x, y, 32, 47, 9, 15, 0));
+        float d = std::min(sdPolygon(x, y, head), sdBox(x, y, 32, 47, 9, 15, 0));
         return white(cover(d));
     });
     Sprites::paint(
-        "rounded", 64, 64, 100, [](float x, float y) { return white(cover(sdRoundBox(x, y, 32, 32, 31.5f, 31.5f, 16))); },
+        "rounded", 64, 64, 100, [](float x, float y) { return white(cover(sdBox(x, y, 32, 32, 31.5f, 31.5f, 16))); },
         {0.5f, 0.5f}, {20, 20, 20, 20});
     marker("jtzs_wo", {0.25f, 0.9f, 0.35f, 1});
     marker("jtzs_di", {0.95f, 0.25f, 0.2f, 1});
