@@ -24,22 +24,37 @@ BRUNTHE_UI_ACTION(BoardScreen, close);
 namespace {
 
 // One probe of the service: true when it needs no network or answered 2xx in time.
-struct Probe {
-    Pending<HttpReply> reply;
-    bool atOnce = false;
-    bool start(float timeout) {
+// A probe of the board service: with no address to ask it is done and
+// connected at once (the device's boards need no network).
+class Probe {
+public:
+    explicit Probe(float timeout) {
         std::string address = Social::boards().probeAddress();
-        if (address.empty()) return atOnce = true;
+        if (address.empty()) {
+            done_ = ok_ = true;
+            return;
+        }
         HttpRequest r;
         r.url = BoardProbe::probeUrl(address);
         r.timeoutSeconds = timeout;
         r.maxReplyBytes = 16 * 1024;
-        reply = Pending<HttpReply>([r] { return HttpClient().send(r); });
-        return false;
+        reply_ = Pending<HttpReply>([r] { return HttpClient().send(r); });
     }
-};
+    bool done() {
+        if (!done_ && reply_.ready()) {
+            HttpReply r = reply_.take();
+            ok_ = r.status >= 200 && r.status < 300;
+            done_ = true;
+        }
+        return done_;
+    }
+    bool ok() const { return ok_; }
 
-bool connected(HttpReply& r) { return r.status >= 200 && r.status < 300; }
+private:
+    Pending<HttpReply> reply_;
+    bool done_ = false;
+    bool ok_ = false;
+};
 
 void probeEvent(const char* who, bool ok) { Events::emit("boardProbe", {{"component", who}, {"connected", ok}}); }
 
@@ -60,13 +75,9 @@ void LeaderboardGG::start() { startSequence(checkInternetConnection()); }
 // One frame first: the scene's other managers (the star total among them) have started.
 Seq LeaderboardGG::checkInternetConnection() {
     co_await NextFrame{};
-    Probe p;
-    bool ok = p.start(probeTimeout);
-    if (!ok) {
-        while (!p.reply.ready()) co_await NextFrame{};
-        HttpReply r = p.reply.take();
-        ok = connected(r);
-    }
+    Probe p(probeTimeout);
+    while (!p.done()) co_await NextFrame{};
+    const bool ok = p.ok();
     probeEvent("LeaderboardGG", ok);
     if (ok) LogIn();
 }
@@ -124,13 +135,9 @@ void LeaderboardController::start() { startSequence(checkInternetConnection()); 
 
 Seq LeaderboardController::checkInternetConnection() {
     co_await NextFrame{};
-    Probe p;
-    bool ok = p.start(probeTimeout);
-    if (!ok) {
-        while (!p.reply.ready()) co_await NextFrame{};
-        HttpReply r = p.reply.take();
-        ok = connected(r);
-    }
+    Probe p(probeTimeout);
+    while (!p.done()) co_await NextFrame{};
+    const bool ok = p.ok();
     probeEvent("LeaderboardController", ok);
     if (!ok) co_return;
     Pending<bool> in = Social::boards().authenticate();
