@@ -34,6 +34,7 @@
 #include "EndlessModeManager.h"
 #include "Engine.h"
 #include "Files.h"
+#include "FreshRun.h"
 #include "HealthScript.h"
 #include "Input.h"
 #include "Log.h"
@@ -86,19 +87,7 @@ int livingEnemies(Engine& engine) {
 // One endless match of `seconds` measured seconds with `crowd` living enemies
 // (0: the scene as it is, one at a time, for `seconds` in all).
 Run runEndless(unsigned seed, double seconds, int crowd) {
-    Time::reset();
-    Input::reset();
-    Random::seed(seed);
-    BadLogic::resetDefaults();
-    RunConfig::set("autoplay");
-    RunConfig::headless = true;
-    char folder[] = "/tmp/endless_bench_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::fprintf(stderr, "endless_bench: no temporary folder\n");
-        std::exit(1);
-    }
-    Files::setDataFolder(folder);
-    Store::open(folder);
+    bench::FreshRun fresh("endless_bench", seed);
     Run run;
     {
         Engine engine;
@@ -163,9 +152,6 @@ Run runEndless(unsigned seed, double seconds, int crowd) {
         if (auto* s = EndlessModeManager::Instance_.get()) run.kills = s->count;
         engine.removeSystem(&phone);
     }
-    Store::close();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return run;
 }
 

@@ -25,6 +25,7 @@
 #include "Boot.h"
 #include "Engine.h"
 #include "Files.h"
+#include "FreshRun.h"
 #include "Input.h"
 #include "InputTape.h"
 #include "Log.h"
@@ -66,19 +67,7 @@ struct Fight {
 };
 
 Fight runFight(double seconds, bool record) {
-    Time::reset();
-    Input::reset();
-    Random::seed(1);
-    BadLogic::resetDefaults();
-    RunConfig::set("autoplay");
-    RunConfig::headless = true;
-    char folder[] = "/tmp/recording_bench_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::fprintf(stderr, "recording_bench: no temporary folder\n");
-        std::exit(1);
-    }
-    Files::setDataFolder(folder);
-    Store::open(folder);
+    bench::FreshRun fresh("recording_bench", 1);
     Fight fight;
     {
         Engine engine;
@@ -125,9 +114,6 @@ Fight runFight(double seconds, bool record) {
         engine.removeSystem(&phone);
         engine.removeSystem(&script);
     }
-    Store::close();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return fight;
 }
 

@@ -36,6 +36,7 @@
 #include "FightObserver.h"
 #include "FighterPorts.h"
 #include "Files.h"
+#include "FreshRun.h"
 #include "Input.h"
 #include "Log.h"
 #include "Physics.h"
@@ -107,21 +108,9 @@ void addCrowd(Engine& engine, int enemies) {
 // widened arena; without `slowMotion` blows and deaths find no slow motion to
 // ask for (the frozen opening stays).
 Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0, bool slowMotion = true) {
-    Time::reset();
-    Input::reset();
-    Random::seed(seed);
-    BadLogic::resetDefaults();
-    RunConfig::set("autoplay");
-    RunConfig::headless = true;
     // A fresh data folder, first-run defaults and the boot of the scene, as the
     // headless runner does for `--autoplay --scene Sandbox --data-dir NEW`.
-    char folder[] = "/tmp/sandbox_bench_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::fprintf(stderr, "sandbox_bench: no temporary folder\n");
-        std::exit(1);
-    }
-    Files::setDataFolder(folder);
-    Store::open(folder);
+    bench::FreshRun fresh("sandbox_bench", seed);
     Run run;
     {
         Engine engine;
@@ -179,9 +168,6 @@ Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0, bool sl
         watch.reset();
         engine.removeSystem(&phone);
     }
-    Store::close();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return run;
 }
 

@@ -25,6 +25,7 @@
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
+#include "FreshRun.h"
 #include "Firearms.h"
 #include "Input.h"
 #include "Log.h"
@@ -81,19 +82,7 @@ float beyond(Vec2 p) {
 }
 
 Run runLab(unsigned seed, double seconds, bool observe) {
-    Time::reset();
-    Input::reset();
-    Random::seed(seed);
-    BadLogic::resetDefaults();
-    RunConfig::set("autoplay");
-    RunConfig::headless = true;
-    char folder[] = "/tmp/weaponlab_bench_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::fprintf(stderr, "weaponlab_bench: no temporary folder\n");
-        std::exit(1);
-    }
-    Files::setDataFolder(folder);
-    Store::open(folder);
+    bench::FreshRun fresh("weaponlab_bench", seed);
     Run run;
     Quality& q = run.q;
     {
@@ -168,9 +157,6 @@ Run runLab(unsigned seed, double seconds, bool observe) {
         Events::setListener({});
         engine.removeSystem(&phone);
     }
-    Store::close();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
     return run;
 }
 
