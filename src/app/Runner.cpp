@@ -629,7 +629,7 @@ int runMain(int argc, char** argv) {
         engine.removeSystem(&watch);
         engine.removeSystem(&script);
     }
-    background::waitIdle(35);  // a download in flight ends within its time-out
+    background::stopAll();  // no worker outlives the run
     Social::reset();
     Store::close();
     Events::close();

@@ -8,7 +8,7 @@
 //
 // The work must not touch the engine or game state: it gets copies and returns
 // a value. Dropping a Pending early leaves the work to finish on its own; its
-// result is thrown away.
+// result is thrown away; stopAll() at the end of the process joins it.
 //
 // Settled mode (the headless runner) makes ready() wait for the work, so a run
 // gives the same frames whatever the machine's speed. Elsewhere (a window) the
@@ -36,6 +36,12 @@ int running();
 void begin();
 void end();
 void spawn(std::function<void()> body);
+// Asks every running work to give up (web requests abort), joins every
+// worker thread and returns once none is left. Every entry point calls it
+// before it returns from main; a result asked for meanwhile is an error.
+void stopAll();
+// True while stopAll() runs: long work checks it and gives up.
+bool stopping();
 // The number the next result gets; set back to go back to a moment of the run.
 std::uint64_t serial();
 void setSerial(std::uint64_t next);

@@ -1,5 +1,7 @@
 #include "Http.h"
 
+#include "Background.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -59,6 +61,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// The process is ending: a transfer gives up at once rather than at its time-out.
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return background::stopping() ? 1 : 0; }
+
 }  // namespace
 
 std::string HttpReply::header(const std::string& lowerName) const {
@@ -104,6 +109,8 @@ HttpReply HttpClient::send(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &collect);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));
     if (request.method == "GET") {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
