@@ -199,6 +199,24 @@ TEST(Handles, ReadAsNoneAfterTheirSceneIsUnloaded) {
     EXPECT_EQ(w.engine->sceneName(), "Demo");
 }
 
+// A component added in the same frame as a reload is freed with the old scene
+// before its start: the queue of starts must forget it, and keep a survivor's.
+TEST(Handles, AStartQueuedInTheFrameOfAReloadDiesWithTheSceneOrSurvivesWithItsObject) {
+    TestWorld w;
+    ASSERT_TRUE(w.engine->loadSceneNow("Demo"));
+    w.frames(1);
+    gTrace.clear();
+    GameObject* doomed = w.engine->createObject("Doomed");
+    doomed->addComponent<Probe>();
+    GameObject* keeper = w.engine->createObject("Keeper");
+    w.engine->dontDestroyOnLoad(keeper);
+    keeper->addComponent<Probe>();
+    ASSERT_TRUE(w.engine->loadSceneNow("Demo"));
+    w.frames(1);
+    EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "Doomed.start"), 0);
+    EXPECT_EQ(std::count(gTrace.begin(), gTrace.end(), "Keeper.start"), 1);
+}
+
 TEST(Sequences, EachWaitKind) {
     TestWorld w;
     std::vector<std::string> out;

@@ -199,7 +199,7 @@ void Engine::frame(double realDt) {
 void Engine::queueStart(Component* c) {
     if (c->started_ || c->startQueued_) return;
     c->startQueued_ = true;
-    pendingStart_.push_back(c);
+    pendingStart_.push_back({c, c->life_});
 }
 
 void Engine::runStarts() {
@@ -208,7 +208,7 @@ void Engine::runStarts() {
     std::vector<Live> batch;
     while (!pendingStart_.empty()) {
         batch.clear();
-        for (auto* c : pendingStart_) batch.push_back({c, c->life_});
+        for (auto& q : pendingStart_) batch.push_back({q.c, q.life});
         pendingStart_.clear();
         for (auto& l : batch) {
             if (l.life.expired()) continue;
@@ -645,10 +645,12 @@ void Engine::unloadScene() {
         if (r->inRoots_ && r->sceneId_ != -1) destroyNow(r);
     endRootSweep();
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                       [&](Component* c) {
+                                       [&](const QueuedStart& q) {
+                                           // Freed with the scene (added this very frame): gone.
+                                           if (q.life.expired()) return true;
                                            // Survivors keep their queued starts.
                                            for (auto* r : roots_)
-                                               if (c->object_ == r || c->object_->isChildOf(r)) return false;
+                                               if (q.c->object_ == r || q.c->object_->isChildOf(r)) return false;
                                            return true;
                                        }),
                         pendingStart_.end());

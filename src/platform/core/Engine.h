@@ -198,7 +198,12 @@ private:
     std::vector<GameObject*> roots_;
     bool sweeping_ = false;
     size_t sweepHint_ = 0;
-    std::vector<Component*> pendingStart_;
+    // Components waiting for start(); one freed meanwhile reads as expired.
+    struct QueuedStart {
+        Component* c;
+        std::weak_ptr<const void> life;
+    };
+    std::vector<QueuedStart> pendingStart_;
     std::vector<SeqEntry> seqs_;
     SeqId nextSeq_ = 1;
     bool resuming_ = false;
