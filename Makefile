@@ -3,10 +3,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
 FUZZ ?= build-fuzz
+TSAN ?= build-tsan
 FUZZ_SECONDS ?= 600
 CMAKE_FLAGS ?=
 
-.PHONY: setup build asan play test test-fast bench soak boards fuzz crash-test clean
+.PHONY: setup build asan tsan play test test-fast stress-test bench soak boards fuzz crash-test clean
 
 setup:
 	@scripts/setup
@@ -16,6 +17,9 @@ $(BUILD)/CMakeCache.txt:
 
 $(ASAN)/CMakeCache.txt:
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DBRUNTHE_SANITIZE=ON -DBRUNTHE_BENCH=OFF $(CMAKE_FLAGS)
+
+$(TSAN)/CMakeCache.txt:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUNTHE_TSAN=ON -DBRUNTHE_BENCH=OFF $(CMAKE_FLAGS)
 
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,9 +33,20 @@ play: build
 # Every test, first under ASan/UBSan, then in the optimised build; the run
 # ends with CTest's summary line.
 test: build asan
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# Every test under ThreadSanitizer (not part of make test).
+tsan: setup $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure
+
+# The optimised suite STRESS_REPEAT times over (until the first failure) while
+# builds of a copy load every core (not part of make test).
+STRESS_REPEAT ?= 20
+stress-test: build
+	STRESS_REPEAT=$(STRESS_REPEAT) JOBS=$(JOBS) scripts/stress-test $(BUILD)
 
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
