@@ -9,11 +9,12 @@
 //     }
 //
 // A field's default is the value it holds when it is registered, that is its
-// initialiser. Everything that resets, keeps or reports these values walks
-// this one list: a new run and a test start from the defaults (resetAll), the
-// knock-out replay keeps them at a match's start and puts them back
-// (save/restore), and the runner's summary has a section per record
-// InSummary with a key per field (addSummaries).
+// initialiser (the header declaring it comes first in the .cpp, so that has
+// run). Everything that resets, keeps or reports these values walks this one
+// list: a new run and a test start from the defaults (resetAll), the knock-out
+// replay keeps them at a match's start, puts them back and compares them at
+// its end (save/restore, Saved's ==), and the runner's summary has a section
+// per record InSummary with a key per field (addSummaries).
 //
 // In the summary bool, whole numbers and text are themselves, a float is
 // Store::decimal of it; any other type is left out unless the field names how
