@@ -1,7 +1,7 @@
 #pragma once
 // What a bench run starts from, as the headless runner starts
 // `--autoplay --data-dir NEW`: clocks, input and chance reset to a seed, the
-// match flags at their defaults, a fresh data folder with its store open.
+// records at their defaults, a fresh data folder with its store open.
 // The store closes and the folder goes when the run does.
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
-#include "BadLogic.h"
 #include "Files.h"
 #include "Input.h"
+#include "Records.h"
 #include "RunConfig.h"
 #include "Store.h"
 #include "Time.h"
@@ -24,7 +24,7 @@ public:
         Time::reset();
         Input::reset();
         Random::seed(seed);
-        BadLogic::resetDefaults();
+        Records::resetAll();
         RunConfig::set("autoplay");
         RunConfig::headless = true;
         folder_ = std::string("/tmp/") + bench + "_XXXXXX";

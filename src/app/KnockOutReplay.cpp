@@ -11,9 +11,6 @@
 #include "Audio.h"
 #include "AutoPlay.h"
 #include "Background.h"
-#include "BadLogic.h"
-#include "BoosterManager.h"
-#include "CoinManager.h"
 #include "Events.h"
 #include "FighterPorts.h"
 #include "Files.h"
@@ -24,11 +21,9 @@
 #include "Log.h"
 #include "Messages.h"
 #include "Physics.h"
-#include "RAMMode.h"
+#include "Records.h"
 #include "ScriptedInput.h"
 #include "SimulatedPhone.h"
-#include "Sound.h"
-#include "Sta.h"
 #include "Store.h"
 #include "Time.h"
 #include "Ui.h"
@@ -54,18 +49,7 @@ struct KnockOutReplay::Snapshot {
     int videos = 0;
     int autoPlay = -1;
     std::map<std::string, Zk::ADCallback> adCallbacks;
-    // Class-wide records.
-    bool win, lose, pause, boosterStengh, useHealth, isVibration;
-    float ranger, rangerMoveScript, powerOfStick, speedVelocity;
-    bool isReady, isReady2, isNewDay, isPlayAD, isJS, isReadyDouble, isResur;
-    int backNum;
-    int coin, totalStar;
-    std::string nameMode, nameLevel, nameUI, keyModeNext;
-    int maxlevel;
-    bool replayLevel;
-    ModeList modeInfos;
-    std::optional<MODEINFO> curModeInfo;
-    bool usedSkill, audioListenerPause, isSucai;
+    Records::Saved records;
 };
 
 // What a replay that went the same way as the match ends on.
@@ -75,8 +59,7 @@ struct KnockOutReplay::Fingerprint {
     std::map<std::string, Store::Value> store;
     std::vector<float> bodies;
     size_t objects = 0;
-    bool win, lose, pause, isJS;
-    int coin;
+    Records::Saved records;
     bool operator==(const Fingerprint&) const = default;
 };
 
@@ -115,37 +98,7 @@ KnockOutReplay::Snapshot KnockOutReplay::take() const {
     if (setup_.phone) s.videos = setup_.phone->videosPlayed();
     s.autoPlay = AutoPlay::toggle();
     if (auto* ad = Zk::ADManager::mInstance.get()) s.adCallbacks = ad->callFunDt;
-    s.win = BadLogic::win;
-    s.lose = BadLogic::lose;
-    s.pause = BadLogic::pause;
-    s.boosterStengh = BadLogic::boosterStengh;
-    s.useHealth = BadLogic::useHealth;
-    s.isVibration = BadLogic::isVibration;
-    s.ranger = BadLogic::ranger;
-    s.rangerMoveScript = BadLogic::rangerMoveScript;
-    s.powerOfStick = BadLogic::powerOfStick;
-    s.speedVelocity = BadLogic::speedVelocity;
-    s.isReady = Sta::isReady;
-    s.isReady2 = Sta::isReady2;
-    s.isNewDay = Sta::isNewDay;
-    s.isPlayAD = Sta::isPlayAD;
-    s.isJS = Sta::isJS;
-    s.isReadyDouble = Sta::isReadyDouble;
-    s.isResur = Sta::isResur;
-    s.backNum = Sta::backNum;
-    s.coin = CoinManager::coin;
-    s.totalStar = CoinManager::totalStar;
-    s.nameMode = RAMMode::nameMode;
-    s.nameLevel = RAMMode::nameLevel;
-    s.nameUI = RAMMode::nameUI;
-    s.keyModeNext = RAMMode::keyModeNext;
-    s.maxlevel = RAMMode::maxlevel;
-    s.replayLevel = RAMMode::replayLevel;
-    s.modeInfos = RAMMode::MODEINFOS;
-    s.curModeInfo = RAMMode::CURMODEINFO;
-    s.usedSkill = BoosterManager::UsedSkill;
-    s.audioListenerPause = Zk::Sound::audioListennerPause;
-    s.isSucai = Zk::ADManager::isSucai;
+    s.records = Records::save();
     return s;
 }
 
@@ -163,37 +116,7 @@ void KnockOutReplay::putBack(const Snapshot& s) {
     if (setup_.phone) setup_.phone->setVideosPlayed(s.videos);
     AutoPlay::setToggle(s.autoPlay);
     if (auto* ad = Zk::ADManager::mInstance.get()) ad->callFunDt = s.adCallbacks;
-    BadLogic::win = s.win;
-    BadLogic::lose = s.lose;
-    BadLogic::pause = s.pause;
-    BadLogic::boosterStengh = s.boosterStengh;
-    BadLogic::useHealth = s.useHealth;
-    BadLogic::isVibration = s.isVibration;
-    BadLogic::ranger = s.ranger;
-    BadLogic::rangerMoveScript = s.rangerMoveScript;
-    BadLogic::powerOfStick = s.powerOfStick;
-    BadLogic::speedVelocity = s.speedVelocity;
-    Sta::isReady = s.isReady;
-    Sta::isReady2 = s.isReady2;
-    Sta::isNewDay = s.isNewDay;
-    Sta::isPlayAD = s.isPlayAD;
-    Sta::isJS = s.isJS;
-    Sta::isReadyDouble = s.isReadyDouble;
-    Sta::isResur = s.isResur;
-    Sta::backNum = s.backNum;
-    CoinManager::coin = s.coin;
-    CoinManager::totalStar = s.totalStar;
-    RAMMode::nameMode = s.nameMode;
-    RAMMode::nameLevel = s.nameLevel;
-    RAMMode::nameUI = s.nameUI;
-    RAMMode::keyModeNext = s.keyModeNext;
-    RAMMode::maxlevel = s.maxlevel;
-    RAMMode::replayLevel = s.replayLevel;
-    RAMMode::MODEINFOS = s.modeInfos;
-    RAMMode::CURMODEINFO = s.curModeInfo;
-    BoosterManager::UsedSkill = s.usedSkill;
-    Zk::Sound::audioListennerPause = s.audioListenerPause;
-    Zk::ADManager::isSucai = s.isSucai;
+    Records::restore(s.records);
 }
 
 KnockOutReplay::Fingerprint KnockOutReplay::fingerprint() const {
@@ -207,11 +130,7 @@ KnockOutReplay::Fingerprint KnockOutReplay::fingerprint() const {
             f.bodies.insert(f.bodies.end(), {p.x, p.y, b->rotation(), v.x, v.y, b->angularVelocity()});
         }
     f.objects = setup_.engine->objectCount();
-    f.win = BadLogic::win;
-    f.lose = BadLogic::lose;
-    f.pause = BadLogic::pause;
-    f.isJS = Sta::isJS;
-    f.coin = CoinManager::coin;
+    f.records = Records::save();
     return f;
 }
 

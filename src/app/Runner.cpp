@@ -16,7 +16,6 @@
 #include "BoardService.h"
 #include "BoardClient.h"
 #include "Boot.h"
-#include "CoreSummaries.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
@@ -27,6 +26,7 @@
 #include "Log.h"
 #include "Phone.h"
 #include "Recording.h"
+#include "Records.h"
 #include "Samples.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
@@ -463,6 +463,7 @@ int runMain(int argc, char** argv) {
     Time::reset();
     Input::reset();
     Random::seed(o.seed);
+    Records::resetAll();
     // A replay plays on the recorded store, in memory, and keeps its other files
     // (caches, boards) in a folder of its own unless given one: the player's
     // data is never touched.
@@ -504,7 +505,7 @@ int runMain(int argc, char** argv) {
         TimeScaleWatch watch;
         engine.addSystem(&watch);
         engine.addSystem(&samples);
-        registerCoreSummaries();
+        Records::addSummaries();
         registerGameSummaries();
         registerBoardsSummary();
         Social::reset();

@@ -1,18 +1,20 @@
 #include "BadLogic.h"
 
+#include "Records.h"
+
 namespace brunthe {
 
-void BadLogic::resetDefaults() {
-    win = false;
-    lose = false;
-    pause = false;
-    ranger = 0.8f;
-    rangerMoveScript = 6.0f;
-    boosterStengh = false;
-    useHealth = false;
-    powerOfStick = 2000.0f;
-    isVibration = false;
-    speedVelocity = 0.0f;
+BRUNTHE_REGISTER_RECORD(BadLogic, Records::InSummary) {
+    field("win", BadLogic::win);
+    field("lose", BadLogic::lose);
+    field("pause", BadLogic::pause);
+    field("ranger", BadLogic::ranger);
+    field("rangerMoveScript", BadLogic::rangerMoveScript);
+    field("boosterStengh", BadLogic::boosterStengh);
+    field("useHealth", BadLogic::useHealth);
+    field("powerOfStick", BadLogic::powerOfStick);
+    field("isVibration", BadLogic::isVibration);
+    field("speedVelocity", BadLogic::speedVelocity);
 }
 
 }  // namespace brunthe

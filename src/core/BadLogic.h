@@ -16,9 +16,6 @@ public:
     static inline float powerOfStick = 2000.0f;     // base power of melee weapons
     static inline bool isVibration = false;         // vibration option, copied by body parts
     static inline float speedVelocity = 0.0f;       // game-speed option: steering acceleration step
-
-    // Back to the values of a fresh process (tests only; the game never calls it).
-    static void resetDefaults();
 };
 
 }  // namespace brunthe

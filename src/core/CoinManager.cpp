@@ -1,6 +1,7 @@
 #include "CoinManager.h"
 
 #include "Engine.h"
+#include "Records.h"
 #include "Store.h"
 
 namespace brunthe {
@@ -21,9 +22,9 @@ void CoinManager::UpTotalStar() {
     Store::save();
 }
 
-void CoinManager::resetDefaults() {
-    coin = 0;
-    totalStar = 0;
+BRUNTHE_REGISTER_RECORD(CoinManager, Records::InSummary) {
+    field("coin", CoinManager::coin);
+    field("totalStar", CoinManager::totalStar);
 }
 
 }  // namespace brunthe

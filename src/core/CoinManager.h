@@ -19,9 +19,6 @@ public:
     static void UpCoin();         // stores coin under "COIN" and saves the store; CoinsGained when it grew
     static void GetToltalStar();  // totalStar = stored "TOTALSTAR" (0 when absent)
     static void UpTotalStar();    // stores totalStar under "TOTALSTAR" and saves the store
-
-    // Back to the values of a fresh process (tests only).
-    static void resetDefaults();
 };
 
 }  // namespace brunthe

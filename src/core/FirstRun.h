@@ -9,6 +9,7 @@ struct FirstRunResult {
     bool firstTimePlayGame = false;  // this was a first run ("FirstTimePlayGame" was not 1)
     std::string channel;             // the channel the set-up was given
     std::string titleText;           // "Velkor" on the "oppo" channel, else "Brunthe"
+    bool operator==(const FirstRunResult&) const = default;
 };
 
 // Time scale 1; on a first run writes every first-run value and saves; then loads

@@ -16,6 +16,8 @@ struct MODEINFO {
     int indexMode = 0;     // position number of the scene data; nothing reads it
     std::string keyNext;   // key of the following mode; rewritten from the list order at start-up
 
+    bool operator==(const MODEINFO&) const = default;
+
     void fields(FieldVisitor& f) {
         f.field("keyMode", keyMode);
         f.field("nameUI", nameUI);

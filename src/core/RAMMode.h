@@ -31,9 +31,6 @@ public:
 
     // Sets mode, display name, level count and next key together from one entry.
     static void selectMode(const MODEINFO& info);
-
-    // Back to the values of a fresh process (tests only).
-    static void resetDefaults();
 };
 
 }  // namespace brunthe

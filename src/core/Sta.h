@@ -13,9 +13,6 @@ public:
     static inline bool isJS = false;           // the fight is running (countdown over, match not ended)
     static inline bool isReadyDouble = false;  // video of "double_mfzs" ready
     static inline bool isResur = false;        // video of "level_fail_mfzs" ready
-
-    // Back to the values of a fresh process (tests only).
-    static void resetDefaults();
 };
 
 }  // namespace brunthe

@@ -5,6 +5,7 @@
 #include "GPGSIds.h"
 #include "Http.h"
 #include "Log.h"
+#include "Records.h"
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
@@ -16,6 +17,10 @@ BRUNTHE_REGISTER_COMPONENT(LeaderboardGG);
 BRUNTHE_REGISTER_COMPONENT(LeaderboardController);
 BRUNTHE_REGISTER_COMPONENT(BoardColumn);
 BRUNTHE_REGISTER_COMPONENT(BoardScreen);
+BRUNTHE_REGISTER_RECORD(LeaderboardController, Records::NotInSummary) {
+    field("LEADERBOARD_STARS", LeaderboardController::LEADERBOARD_STARS);
+    field("LEADERBOARD_HS", LeaderboardController::LEADERBOARD_HS);
+}
 BRUNTHE_UI_ACTION(LeaderboardGG, OnShowLeaderBoard);
 BRUNTHE_UI_ACTION(LeaderboardGG, LogIn);
 BRUNTHE_UI_ACTION(LeaderboardController, showLeaderBoardsUI);

@@ -16,6 +16,7 @@
 #include "Options.h"
 #include "PayManager.h"
 #include "RAMMode.h"
+#include "Records.h"
 #include "Registry.h"
 #include "SceneNames.h"
 #include "Selection.h"
@@ -37,6 +38,15 @@ BRUNTHE_REGISTER_COMPONENT(DontDestroyOnLoadScript);
 BRUNTHE_REGISTER_COMPONENT(Init);
 BRUNTHE_REGISTER_COMPONENT(Multiplayer);
 BRUNTHE_REGISTER_COMPONENT(Skip);
+
+BRUNTHE_REGISTER_RECORD(StartManager, Records::NotInSummary) {
+    field("linkSharegame", StartManager::linkSharegame);
+    field("firstSetup", StartManager::firstSetup).changed([](FirstRunResult r) {
+        r.loadLevel = !r.loadLevel;
+        return r;
+    });
+    field("setupRan", StartManager::setupRan);
+}
 
 BRUNTHE_UI_ACTION(StartManager, one_player);
 BRUNTHE_UI_ACTION(StartManager, activeSelectMode);

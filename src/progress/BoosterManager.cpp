@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "MatchEvents.h"
 #include "PlayerMovement.h"
+#include "Records.h"
 #include "Registry.h"
 #include "SceneNames.h"
 #include "Store.h"
@@ -20,6 +21,7 @@
 namespace brunthe {
 
 BRUNTHE_REGISTER_COMPONENT(BoosterManager);
+BRUNTHE_REGISTER_RECORD(BoosterManager, Records::NotInSummary) { field("UsedSkill", BoosterManager::UsedSkill); }
 BRUNTHE_REGISTER_COMPONENT(BoosterScript);
 BRUNTHE_REGISTER_COMPONENT(Item_Booster);
 BRUNTHE_REGISTER_COMPONENT(Booster_Item);

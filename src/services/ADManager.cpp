@@ -3,10 +3,13 @@
 #include "Android.h"
 #include "Audio.h"
 #include "Events.h"
+#include "Records.h"
 #include "Registry.h"
 #include "Sound.h"
 
 namespace brunthe::Zk {
+
+BRUNTHE_REGISTER_RECORD(ADManager, Records::NotInSummary) { field("isSucai", ADManager::isSucai); }
 
 std::unique_ptr<ADBase> ADManager::CreatePlatform(const std::string& className) {
     if (className == "Zk.ADAndroid") return std::make_unique<ADAndroid>();

@@ -3,7 +3,6 @@
 #include "CoreManager.h"
 #include "PayManager.h"
 #include "Registry.h"
-#include "Sound.h"
 #include "ToolManager.h"
 #include "ZkManager.h"
 
@@ -53,8 +52,6 @@ void resetServicesForNewRun() {
     PayManager::resetForNewRun();
     ToolManager::resetForNewRun();
     ZkManager::instance.reset();
-    ADManager::isSucai = false;
-    Sound::audioListennerPause = false;
     AndroidBridge::Release();
 }
 

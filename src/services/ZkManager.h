@@ -11,8 +11,8 @@ public:
     void awake() override;
 };
 
-// Forgets every service instance, the quitting flags, the saved audio state,
-// the showcase switch and the phone bridge: a new run in the same process.
+// Forgets every service instance, the quitting flags and the phone bridge: a
+// new run in the same process (the records are Records::resetAll's).
 void resetServicesForNewRun();
 
 }  // namespace brunthe::Zk

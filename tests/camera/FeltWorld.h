@@ -15,6 +15,7 @@
 #include "GfxSystem.h"
 #include "HitEffects.h"
 #include "Input.h"
+#include "Records.h"
 #include "SlowMotionScript.h"
 #include "Store.h"
 #include "StoredKeys.h"
@@ -26,7 +27,7 @@ namespace brunthe::test {
 class FeltWorld {
 public:
     FeltWorld() {
-        BadLogic::resetDefaults();
+        Records::resetAll();
         Store::open("");
         Store::setInt(keys::MUSIC, 1);
         Store::setInt(keys::SOUND, 1);
@@ -36,7 +37,7 @@ public:
     ~FeltWorld() {
         w.engine->removeSystem(&audio);
         Store::close();
-        BadLogic::resetDefaults();
+        Records::resetAll();
     }
 
     Engine& engine() { return *w.engine; }

@@ -13,6 +13,7 @@
 #include "LevelKeys.h"
 #include "Log.h"
 #include "RAMMode.h"
+#include "Records.h"
 #include "SelectModeManager.h"
 #include "Store.h"
 #include "TestWorld.h"
@@ -45,8 +46,7 @@ class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Store::open("");
-        RAMMode::resetDefaults();
-        CoinManager::resetDefaults();
+        Records::resetAll();
         SelectModeManager::Instance.reset();
     }
     void TearDown() override { Store::close(); }

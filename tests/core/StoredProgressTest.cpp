@@ -10,11 +10,11 @@
 #include "BadLogic.h"
 #include "Boot.h"
 #include "CoinManager.h"
-#include "CoreSummaries.h"
 #include "Events.h"
 #include "FirstRun.h"
 #include "LevelKeys.h"
 #include "RAMMode.h"
+#include "Records.h"
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
@@ -43,10 +43,7 @@ protected:
                   .string();
         fs::remove_all(dir);
         Store::open(dir);
-        BadLogic::resetDefaults();
-        Sta::resetDefaults();
-        CoinManager::resetDefaults();
-        RAMMode::resetDefaults();
+        Records::resetAll();
         setBootSucai(false);
         LocalDate::setOverride({2026, 3, 14});
         Time::timeScale = 0.0f;
@@ -267,8 +264,7 @@ TEST_F(ProgressTest, BootSetsTheSelectionAsALevelButtonWould) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
         Store::deleteAll();
-        RAMMode::resetDefaults();
-        BadLogic::resetDefaults();
+        Records::resetAll();
         bootScene(c.scene);
         EXPECT_EQ(RAMMode::nameMode, c.mode);
         EXPECT_EQ(RAMMode::nameLevel, c.level);
@@ -291,7 +287,7 @@ TEST_F(ProgressTest, BootSetsTheSelectionAsALevelButtonWould) {
 
 TEST_F(ProgressTest, SummariesNameEveryFieldWithItsDefault) {
     Events::clearSummaries();
-    registerCoreSummaries();
+    Records::addSummaries();
     nlohmann::json s = Events::summary();
     EXPECT_EQ(s["BadLogic"], nlohmann::json::parse(R"({"win":false,"lose":false,"pause":false,"ranger":0.8,
         "rangerMoveScript":6.0,"boosterStengh":false,"useHealth":false,"powerOfStick":2000.0,

@@ -7,6 +7,7 @@
 #include "BadLogic.h"
 #include "FighterBuilder.h"
 #include "Input.h"
+#include "Records.h"
 #include "RunConfig.h"
 #include "TestWorld.h"
 
@@ -27,7 +28,7 @@ struct F2Key : EngineSystem {
 class AutoPlayDriver : public ::testing::Test {
 protected:
     void SetUp() override {
-        BadLogic::resetDefaults();
+        Records::resetAll();
         AutoPlay::forgetToggle();
         RunConfig::set("autoplay");
         player = buildFighter(*w.engine, "Player", {0, 0}, 10, false, false);

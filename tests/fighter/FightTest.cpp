@@ -11,6 +11,7 @@
 #include "FightObserver.h"
 #include "HealthScript.h"
 #include "Input.h"
+#include "Records.h"
 #include "RunConfig.h"
 #include "SandboxDirector.h"
 #include "Store.h"
@@ -30,7 +31,7 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     Time::reset();
     Input::reset();
     Random::seed(2);  // a won fight: enemies fall apart and are cleared before the restart
-    BadLogic::resetDefaults();
+    Records::resetAll();
     RunConfig::set("autoplay");
     // First-run defaults from a fresh store, as the runner boots the scene.
     std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "fight_sandbox";
@@ -70,7 +71,7 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
         for (auto* h : engine.findObjectsOfType<HealthScript>()) EXPECT_EQ(h->dame, 0);
     }
     Store::close();
-    BadLogic::resetDefaults();
+    Records::resetAll();
     RunConfig::clear();
     Input::reset();
 }
@@ -129,7 +130,7 @@ TEST(Fight, AutoplayWinsMostDuelsAndKeepsOffTheSpikes) {
 // Nobody hurt for 30 s of real time ends the Sandbox's fight as a draw; any
 // damage starts the 30 s again.
 TEST(Fight, ThirtySecondsWithoutDamageIsADraw) {
-    BadLogic::resetDefaults();
+    Records::resetAll();
     TestWorld w;
     Systems systems(*w.engine, true);
     ASSERT_TRUE(w.engine->loadSceneNow("Sandbox"));

@@ -14,6 +14,7 @@
 #include "HealthScript.h"
 #include "Input.h"
 #include "Physics.h"
+#include "Records.h"
 #include "SwapColorOnHit.h"
 #include "Systems.h"
 #include "TestWorld.h"
@@ -25,7 +26,7 @@ using namespace brunthe::test;
 namespace {
 
 TEST(HitSandbox, PlayerSteeredIntoAStandingEnemyLandsBlowsWithTheirTexts) {
-    BadLogic::resetDefaults();
+    Records::resetAll();
     TestWorld w;
     Systems systems(*w.engine, true);
     ASSERT_TRUE(w.engine->loadSceneNow("Sandbox"));
@@ -97,7 +98,7 @@ TEST(HitSandbox, PlayerSteeredIntoAStandingEnemyLandsBlowsWithTheirTexts) {
 // A fallen enemy's parts are let go of (their paths lose the fighter's name);
 // what they touch afterwards is still told as the enemy's.
 TEST(HitSandbox, EventsNameTheSideAlsoAfterThePartsAreLetGo) {
-    BadLogic::resetDefaults();
+    Records::resetAll();
     TestWorld w;
     Systems systems(*w.engine, true);
     ASSERT_TRUE(w.engine->loadSceneNow("Sandbox"));

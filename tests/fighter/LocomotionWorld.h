@@ -13,6 +13,7 @@
 #include "Input.h"
 #include "MovementScript.h"
 #include "Physics.h"
+#include "Records.h"
 #include "Sta.h"
 #include "Systems.h"
 #include "TestWorld.h"
@@ -23,8 +24,7 @@ namespace brunthe::test {
 class LocomotionWorld {
 public:
     explicit LocomotionWorld(const std::string& scene, float speedVelocity = 0.6f) {
-        BadLogic::resetDefaults();
-        Sta::resetDefaults();
+        Records::resetAll();
         BadLogic::speedVelocity = speedVelocity;
         systems = std::make_unique<Systems>(*w.engine, true);
         loaded = w.engine->loadSceneNow(scene);
@@ -32,8 +32,7 @@ public:
     }
     ~LocomotionWorld() {
         Input::clearSource("test");
-        BadLogic::resetDefaults();
-        Sta::resetDefaults();
+        Records::resetAll();
         Time::timeScale = 1.0f;
     }
 

@@ -16,6 +16,7 @@
 #include "Files.h"
 #include "FixLegContact.h"
 #include "MovementScript.h"
+#include "Records.h"
 #include "Registry.h"
 #include "SwapColorOnHit.h"
 #include "Systems.h"
@@ -84,7 +85,7 @@ TEST(PortOrder, BoxingSceneBehavesTheSameWithTheControllerBeforeOrAfterTheFighte
     std::vector<std::vector<std::string>> traits;
     for (const char* scene : {"BoxFirst", "BoxLast"}) {
         SCOPED_TRACE(scene);
-        BadLogic::resetDefaults();
+        Records::resetAll();
         TestWorld w;
         Systems systems(*w.engine, true);
         ASSERT_TRUE(w.engine->loadSceneNow(scene));

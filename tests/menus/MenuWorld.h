@@ -41,8 +41,6 @@ protected:
         std::filesystem::remove_all(dir);
         Store::open(dir);
         Zk::resetServicesForNewRun();
-        Zk::ADManager::isSucai = false;
-        StartManager::linkSharegame.clear();
         Phone::setTransport(&phone);
         world.engine->addSystem(&phone);
         gfx = std::make_unique<GfxSystem>(GfxOptions{.headless = true, .width = 1280, .height = 720});
@@ -57,8 +55,6 @@ protected:
         world.engine.reset();  // the scene goes before the services and the store
         Phone::setTransport(nullptr);
         Zk::resetServicesForNewRun();
-        Zk::ADManager::isSucai = false;
-        StartManager::linkSharegame.clear();
         Store::close();
     }
 

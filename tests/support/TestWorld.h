@@ -16,6 +16,7 @@
 #include "Joystick.h"
 #include "Physics.h"
 #include "RAMMode.h"
+#include "Records.h"
 #include "RunConfig.h"
 #include "Sta.h"
 #include "Time.h"
@@ -23,9 +24,9 @@
 
 namespace brunthe::test {
 
-// Everything a test can leave behind in the process: clocks, input, the
-// class-wide records, physics settings, flags. A test that changes one of these
-// gets it back to defaults with its TestWorld, before and after.
+// Everything a test can leave behind in the process: clocks, input, every
+// registered record (Records.h), physics settings, flags. A test that changes
+// one of these gets it back to defaults with its TestWorld, before and after.
 inline void resetProcessState() {
     Time::reset();
     Input::reset();
@@ -34,10 +35,7 @@ inline void resetProcessState() {
     Random::seed(1);
     LocalDate::clearOverride();
     RunConfig::clear();
-    BadLogic::resetDefaults();
-    Sta::resetDefaults();
-    CoinManager::resetDefaults();
-    RAMMode::resetDefaults();
+    Records::resetAll();
     Physics2D::resetSettings();
     AutoPlay::forgetToggle();
     Events::setListener({});

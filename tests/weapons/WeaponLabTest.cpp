@@ -15,6 +15,7 @@
 #include "Firearms.h"
 #include "Input.h"
 #include "Physics.h"
+#include "Records.h"
 #include "RunConfig.h"
 #include "StickWeaponScript.h"
 #include "Store.h"
@@ -37,7 +38,7 @@ LabRun runLab(unsigned seed) {
     Time::reset();
     Input::reset();
     Random::seed(seed);
-    BadLogic::resetDefaults();
+    Records::resetAll();
     RunConfig::set("autoplay");
     std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "weaponlab";
     std::filesystem::remove_all(data);
@@ -86,7 +87,7 @@ LabRun runLab(unsigned seed) {
         Events::setListener({});
     }
     Store::close();
-    BadLogic::resetDefaults();
+    Records::resetAll();
     RunConfig::clear();
     Input::reset();
     return r;

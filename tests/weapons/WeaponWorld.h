@@ -15,6 +15,7 @@
 #include "Physics.h"
 #include "PickUpWeapon.h"
 #include "RecordingPorts.h"
+#include "Records.h"
 #include "SetupScript.h"
 #include "StickWeaponScript.h"
 #include "Store.h"
@@ -40,7 +41,7 @@ struct Holder {
 class WeaponWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        BadLogic::resetDefaults();
+        Records::resetAll();
         Physics2D::resetSettings();
         Physics2D::setGravity({0, 0});
         Time::setTimeScale(1);
@@ -48,7 +49,7 @@ protected:
         BulletPoolingManager::Instance = nullptr;
     }
     void TearDown() override {
-        BadLogic::resetDefaults();
+        Records::resetAll();
         Physics2D::resetSettings();
         Time::setTimeScale(1);
         Store::deleteAll();
