@@ -19,8 +19,7 @@ nlohmann::json lastScreen(const RunResult& r) {
 }
 
 bool hasScene(const std::string& name) {
-    std::ifstream in(std::filesystem::path(BRUNTHE_TEST_TMP).parent_path().parent_path().parent_path() / "content" /
-                     "scenes.json");
+    std::ifstream in(std::filesystem::path(BRUNTHE_SOURCE_CONTENT) / "scenes.json");
     std::string all((std::istreambuf_iterator<char>(in)), {});
     return all.find("\"" + name + "\"") != std::string::npos;
 }

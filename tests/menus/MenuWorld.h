@@ -99,7 +99,7 @@ protected:
     StartManager& title() { return *StartManager::Instance.get(); }
 
     TestWorld world;
-    TempStore store{perTest("menus")};  // opened as the world stands, before the scene
+    TempStore store{perTest("menus")};  // made after the world, gone before it
     Zk::SimulatedPhone phone;
     std::unique_ptr<GfxSystem> gfx;
     KeyFeed keys;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "Files.h"
@@ -25,7 +26,9 @@ bool testFailed() {
 
 std::string perTest(const std::string& group) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return group + "/" + (test ? test->name() : "none") + "-" + std::to_string(::getpid());
+    std::string name = test ? test->name() : "none";
+    std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's "Name/0"
+    return group + "/" + name + "-" + std::to_string(::getpid());
 }
 
 TempFolder::TempFolder(const std::string& name) : path_(fs::path(BRUNTHE_TEST_TMP) / name) { clear(); }
