@@ -15,10 +15,10 @@
 
 #include <unistd.h>
 
+#include "BenchMain.h"
 #include "Content.h"
 #include "Engine.h"
 #include "Files.h"
-#include "Log.h"
 #include "Time.h"
 
 using namespace brunthe;
@@ -73,17 +73,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::setSink({});
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // Defaults first: flags given on the command line come later and win.
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string plain = "--benchmark_color=false";
-    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    int done = brunthe::bench::BenchStart(
+                   "content_bench", {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"})
+                   .start(argc, argv);
+    if (done >= 0) return done;
 
     fs::path dir = fs::temp_directory_path() / ("content-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -99,8 +92,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_Load100k", BM_Load, "Big")
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    brunthe::bench::runBenchmarks(&reporter);
     fs::remove_all(dir);
     if (reporter.small <= 0 || reporter.big <= 0) {
         std::fprintf(stderr, "content_bench: a load did not run\n");
@@ -108,6 +100,6 @@ int main(int argc, char** argv) {
     }
     std::printf("load 10k objects: %.3f s\n", reporter.small);
     std::printf("load 100k objects: %.3f s\n", reporter.big);
-    std::printf("load 100k/10k: %.1f\n", reporter.big / reporter.small);
+    brunthe::bench::printRatio("load 100k/10k", reporter.big, reporter.small, 1);
     return 0;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BadLogic.h"
+#include "BenchMain.h"
 #include "Boot.h"
 #include "EndlessModeManager.h"
 #include "Engine.h"
@@ -37,7 +38,6 @@
 #include "FreshRun.h"
 #include "HealthScript.h"
 #include "Input.h"
-#include "Log.h"
 #include "Phone.h"
 #include "Physics.h"
 #include "PhysicsWorld.h"
@@ -155,12 +155,6 @@ Run runEndless(unsigned seed, double seconds, int crowd) {
     return run;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::map<int, std::vector<Run>> gRuns;
 double gSeconds = 30;
@@ -214,11 +208,11 @@ void printCrowds() {
                     n, r.simulated, r.wall, r.cpu, r.physicsWall, r.frames ? r.livingSum / r.frames : 0.0,
                     r.steps ? r.bodies / r.steps : 0.0, r.steps ? r.contacts / r.steps : 0.0,
                     r.filled ? "" : " (the crowd never reached its size)");
-        std::printf("endless %d x real time: %.0f\n", n, r.simulated / r.wall);
-        std::printf("endless %d frame/raw physics: %.2f\n", n, r.wall / std::max(r.physicsWall, 1e-9));
+        bench::printRatio("endless " + std::to_string(n) + " x real time", r.simulated, r.wall, 0);
+        bench::printRatio("endless " + std::to_string(n) + " frame/raw physics", r.wall, r.physicsWall, 2);
         logN.push_back(std::log(n));
-        logFrame.push_back(std::log(median(cpu)));
-        logPhysics.push_back(std::log(median(phys)));
+        logFrame.push_back(std::log(bench::median(cpu)));
+        logPhysics.push_back(std::log(bench::median(phys)));
     }
     if (logN.size() >= 2) {
         std::printf("endless frame cost growth exponent: %.2f\n", slope(logN, logFrame));
@@ -261,42 +255,18 @@ void printLongRun() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::setSink({});
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
-    std::string repetitions = "--benchmark_repetitions=3";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string plain = "--benchmark_color=false";
-    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
-    auto usage = [] {
-        std::fprintf(stderr, "usage: endless_bench [--seconds S] [--seed N] [--benchmark_...] | --memory-run MINUTES\n");
-        return 2;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc)
-            gSeconds = std::atof(argv[++i]);
-        else if (a == "--seed" && i + 1 < argc)
-            gSeed = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (a == "--memory-run" && i + 1 < argc) {
-            double minutes = std::atof(argv[++i]);
-            if (!(minutes > 0)) return usage();
-            memoryRun(minutes, true);
-            return 0;
-        } else if (a.rfind("--benchmark_", 0) == 0)
-            args.push_back(argv[i]);
-        else
-            return usage();
-    }
-    if (!(gSeconds > 0)) return usage();
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    bench::BenchStart start("endless_bench", {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"});
+    start.seconds(gSeconds).seed(gSeed).mode("--memory-run", {"MINUTES"}, [](char** v) {
+        double minutes = std::atof(v[0]);
+        if (!(minutes > 0)) return -1;
+        memoryRun(minutes, true);
+        return 0;
+    });
+    if (int done = start.start(argc, argv); done >= 0) return done;
 
     auto* b = benchmark::RegisterBenchmark("endless", BM_Endless)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (int c : {4, 8, 16, 32}) b->Arg(c);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks();
 
     printCrowds();
     printLongRun();

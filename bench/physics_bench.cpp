@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "BenchMain.h"
 #include "Engine.h"
-#include "Log.h"
 #include "Physics.h"
 #include "PhysicsWorld.h"
 #include "Time.h"
@@ -401,38 +401,25 @@ int pairedRuns() {
         delete seam;
         delete raw;
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf("physics paired runs: seam %.2f ms, raw %.2f ms, inside Box2D's step %.2f / %.2f ms (wall)\n",
-                median(seamMs), median(rawMs), median(seamStep), median(rawStep));
-    std::printf("physics seam/raw (median of pairs): %.3f\n", median(ratios));
+                bench::median(seamMs), bench::median(rawMs), bench::median(seamStep),
+                bench::median(rawStep));
+    std::printf("physics seam/raw (median of pairs): %.3f\n", bench::median(ratios));
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::setSink({});
-    // Line by line, so the closing figure stays last when stdout and stderr share a pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc > 1 && std::strcmp(argv[1], "--pairs") == 0) return pairedRuns();
     // Many short repetitions, interleaved so drift in the machine's speed hits
     // both alike: the median shrugs off other load on the machine.
-    // Defaults first: flags given on the command line come later and win.
-    std::string repetitions = "--benchmark_repetitions=61";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string plain = "--benchmark_color=false";
-    std::vector<char*> args{argv[0], repetitions.data(), interleave.data(), aggregates.data(), plain.data()};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    bench::BenchStart start("physics_bench", {"--benchmark_repetitions=61",
+                                              "--benchmark_enable_random_interleaving=true",
+                                              "--benchmark_report_aggregates_only=true"});
+    start.mode("--pairs", {}, [](char**) { return pairedRuns(); });
+    if (int done = start.start(argc, argv); done >= 0) return done;
     // One run per repetition, unless a minimum time on the command line asks the library to choose.
-    bool minTime = false;
-    for (int i = 1; i < argc; ++i) minTime |= std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+    const bool minTime = start.given("--benchmark_min_time");
     using Fn = void (*)(benchmark::State&);
     for (auto [name, fn] : {std::pair<const char*, Fn>{"BM_Seam", BM_Seam}, std::pair<const char*, Fn>{"BM_Raw", BM_Raw}}) {
         auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
@@ -458,12 +445,11 @@ int main(int argc, char** argv) {
     }
 
     MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::runBenchmarks(&reporter);
     std::printf("physics: %d ragdolls x %d bodies, %d steps per run\n", kRagdolls, kPartCount, kSteps);
     std::printf("physics seam and raw end in the same state: %s\n", same ? "yes" : "no");
     std::printf("physics seam median: %.3f ms CPU per run\n", reporter.seam);
     std::printf("physics raw median: %.3f ms CPU per run\n", reporter.raw);
-    std::printf("physics seam/raw: %.3f\n", reporter.raw > 0 ? reporter.seam / reporter.raw : 0.0);
+    bench::printRatio("physics seam/raw", reporter.seam, reporter.raw, 3);
     return 0;
 }

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "BadLogic.h"
+#include "BenchMain.h"
 #include "Boot.h"
 #include "Engine.h"
 #include "Files.h"
 #include "FreshRun.h"
 #include "Input.h"
 #include "InputTape.h"
-#include "Log.h"
 #include "Phone.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
@@ -156,12 +156,7 @@ void BM_TapeFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 class TapeReporter : public benchmark::ConsoleReporter {
 public:
@@ -177,42 +172,22 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::setSink({});
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string plain = "--benchmark_color=false";
-    std::vector<char*> args{argv[0], repetitions.data(), plain.data()};
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc) {
-            gSeconds = std::atof(argv[++i]);
-        } else if (a.rfind("--benchmark_", 0) == 0) {
-            args.push_back(argv[i]);
-        } else {
-            std::fprintf(stderr, "usage: recording_bench [--seconds S] [--benchmark_...]\n");
-            return 2;
-        }
-    }
-    if (!(gSeconds > 0)) return 2;
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    int done = bench::BenchStart("recording_bench", {"--benchmark_repetitions=5"}).seconds(gSeconds).start(argc, argv);
+    if (done >= 0) return done;
     benchmark::RegisterBenchmark("frame_with_and_without_recording", BM_FrameWithAndWithoutRecording)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("tape_frame", BM_TapeFrame)->Unit(benchmark::kNanosecond);
     TapeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::runBenchmarks(&reporter);
 
     if (!gOn.empty()) {
         double on = median(gOn), off = median(gOff);
         std::printf("fights: %zu pairs of %.0f s\n", gOn.size(), gSeconds);
         std::printf("frame with recording: %.1f us\n", on * 1e6);
         std::printf("frame without recording: %.1f us\n", off * 1e6);
-        std::printf("recording on/off frame cost: %.3f\n", on / std::max(off, 1e-12));
+        bench::printRatio("recording on/off frame cost", on, off, 3);
     }
     if (gTapeNs > 0) std::printf("recording alone per frame: %.0f ns\n", gTapeNs);
     std::printf("tape per minute of window play: %.0f kB\n", gBytesPerMinute / 1024.0);

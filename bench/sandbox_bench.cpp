@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BadLogic.h"
+#include "BenchMain.h"
 #include "Boot.h"
 #include "Phone.h"
 #include "SimulatedPhone.h"
@@ -38,7 +39,6 @@
 #include "Files.h"
 #include "FreshRun.h"
 #include "Input.h"
-#include "Log.h"
 #include "Physics.h"
 #include "PhysicsWorld.h"
 #include "RunConfig.h"
@@ -177,12 +177,7 @@ double peakMegabytes() {
     return u.ru_maxrss / 1024.0;  // kB on Linux
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::median;
 
 // Every fight the benchmarks ran, by crowd size (0: the plain Sandbox), for the
 // closing lines; the Sandbox's fights without slow motion apart.
@@ -239,8 +234,8 @@ void printSandbox(std::vector<Run>& runs, std::vector<Run>& withoutSlowMotion) {
                     p.simulated / p.wall, p.wall / std::max(p.physicsWall, 1e-9), perSimulated(p, p.gameTime),
                     perSimulated(p, static_cast<double>(p.steps)));
     }
-    std::printf("sandbox x real time: %.0f\n", r.simulated / r.wall);
-    std::printf("game frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
+    bench::printRatio("sandbox x real time", r.simulated, r.wall, 0);
+    bench::printRatio("game frame/raw physics", r.wall, r.physicsWall, 2);
 }
 
 void printCrowds() {
@@ -256,8 +251,8 @@ void printCrowds() {
                     "(continuous %.3f s), %.0f bodies and %.0f contacts per step\n",
                     n, r.simulated, r.wall, r.cpu, r.physicsWall, r.solveTOI, r.steps ? r.bodies / r.steps : 0.0,
                     r.steps ? r.contacts / r.steps : 0.0);
-        std::printf("crowd %d x real time: %.0f\n", n, r.simulated / r.wall);
-        std::printf("crowd %d frame/raw physics: %.2f\n", n, r.wall / std::max(r.physicsWall, 1e-9));
+        bench::printRatio("crowd " + std::to_string(n) + " x real time", r.simulated, r.wall, 0);
+        bench::printRatio("crowd " + std::to_string(n) + " frame/raw physics", r.wall, r.physicsWall, 2);
         logN.push_back(std::log(n));
         logCost.push_back(std::log(cost));
         if (n == 2) cost2 = cost;
@@ -327,37 +322,12 @@ int quality(int seeds, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::setSink({});
-    // Line by line, so the closing figures stay last when stdout and stderr share a pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
-    // Our own flags first; everything else goes to the benchmark library, after
-    // the defaults below, so a flag on the command line wins over a default.
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string plain = "--benchmark_color=false";
-    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
-    auto usage = [] {
-        std::fprintf(stderr, "usage: sandbox_bench [--seconds S] [--seed N] [--benchmark_...] | --quality SEEDS SECONDS\n");
-        return 2;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc)
-            gSeconds = std::atof(argv[++i]);
-        else if (a == "--seed" && i + 1 < argc)
-            gSeed = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (a == "--quality" && i + 2 < argc)
-            return quality(std::atoi(argv[i + 1]), std::atof(argv[i + 2]));
-        else if (a.rfind("--benchmark_", 0) == 0)
-            args.push_back(argv[i]);
-        else
-            return usage();
-    }
-    if (!(gSeconds > 0)) return usage();
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    bench::BenchStart start("sandbox_bench",
+                            {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"});
+    start.seconds(gSeconds).seed(gSeed).mode("--quality", {"SEEDS", "SECONDS"}, [](char** v) {
+        return quality(std::atoi(v[0]), std::atof(v[1]));
+    });
+    if (int done = start.start(argc, argv); done >= 0) return done;
 
     // One fight is one iteration; the library repeats it as its flags say.
     benchmark::RegisterBenchmark("sandbox_fight", BM_Fight)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -366,8 +336,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     auto* crowd = benchmark::RegisterBenchmark("crowd", BM_Fight)->UseManualTime()->Unit(benchmark::kMillisecond);
     for (int c : {2, 4, 8, 16, 32}) crowd->Arg(c);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks();
 
     printCrowds();
     std::printf("peak memory: %.1f MB\n", peakMegabytes());

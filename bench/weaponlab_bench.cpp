@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BadLogic.h"
+#include "BenchMain.h"
 #include "Boot.h"
 #include "Engine.h"
 #include "Events.h"
@@ -28,7 +29,6 @@
 #include "FreshRun.h"
 #include "Firearms.h"
 #include "Input.h"
-#include "Log.h"
 #include "Phone.h"
 #include "Physics.h"
 #include "PhysicsWorld.h"
@@ -212,42 +212,16 @@ void BM_WeaponLab(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log::setSink({});
-    // Line by line, so the closing figures stay last when stdout and stderr share a pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!std::getenv("BRUNTHE_CONTENT")) Files::setContentFolder(BRUNTHE_SOURCE_CONTENT);
-    // Our own flags first; everything else goes to the benchmark library, after
-    // the defaults below, so a flag on the command line wins over a default.
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    std::string plain = "--benchmark_color=false";
-    std::vector<char*> args{argv[0], repetitions.data(), aggregates.data(), plain.data()};
-    auto usage = [] {
-        std::fprintf(stderr, "usage: weaponlab_bench [--seconds S] [--seed N] [--benchmark_...] | --quality SEEDS SECONDS\n");
-        return 2;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc)
-            gSeconds = std::atof(argv[++i]);
-        else if (a == "--seed" && i + 1 < argc)
-            gSeed = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (a == "--quality" && i + 2 < argc)
-            return quality(std::atoi(argv[i + 1]), std::atof(argv[i + 2]));
-        else if (a.rfind("--benchmark_", 0) == 0)
-            args.push_back(argv[i]);
-        else
-            return usage();
-    }
-    if (!(gSeconds > 0)) return usage();
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    bench::BenchStart start("weaponlab_bench",
+                            {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"});
+    start.seconds(gSeconds).seed(gSeed).mode("--quality", {"SEEDS", "SECONDS"}, [](char** v) {
+        return quality(std::atoi(v[0]), std::atof(v[1]));
+    });
+    if (int done = start.start(argc, argv); done >= 0) return done;
 
     // One fight is one iteration; the library repeats it as its flags say.
     benchmark::RegisterBenchmark("weaponlab_fight", BM_WeaponLab)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks();
     if (gRuns.empty()) return 0;
 
     // The median fight by wall time stands for the figures (a busy machine slows single runs).
@@ -256,7 +230,7 @@ int main(int argc, char** argv) {
     std::printf("weaponlab fight: %.0f s simulated in %.3f s wall (median of %zu), %.3f s inside the physics world step\n",
                 r.simulated, r.wall, gRuns.size(), r.physicsWall);
     std::printf("world step: solve %.3f s, continuous %.3f s\n", r.solve, r.solveTOI);
-    std::printf("weaponlab x real time: %.0f\n", r.simulated / r.wall);
-    std::printf("weaponlab frame/raw physics: %.2f\n", r.wall / std::max(r.physicsWall, 1e-9));
+    bench::printRatio("weaponlab x real time", r.simulated, r.wall, 0);
+    bench::printRatio("weaponlab frame/raw physics", r.wall, r.physicsWall, 2);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "Audio.h"
 #include "Content.h"
 #include "Files.h"
+#include "HeadlessRun.h"
 #include "Log.h"
 #include "MenuArt.h"
 #include "Phone.h"
@@ -97,37 +98,13 @@ std::vector<std::pair<std::string, json>> contentFiles() {
     return out;
 }
 
-struct Played {
-    int code = -1;
-    std::vector<json> events;
-    json summary;
-};
+using Played = brunthe::test::RunResult;
 
-// A run in a fresh folder; with `keepData` the store stays for the next run of that tag.
+// A run in a fresh folder; with `data` the store is that folder's, kept between runs.
 Played runBinary(const std::string& tag, const std::string& scene, const std::string& args, const json& input,
-                 bool keepData = false) {
-    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("content-" + tag);
-    std::error_code none;
-    if (!keepData) fs::remove_all(d);
-    else
-        for (auto& f : fs::directory_iterator(d, none))
-            if (f.path().filename() != "data") fs::remove_all(f.path());
-    fs::create_directories(d);
-    std::ofstream(d / "input.json") << input.dump();
-    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --scene '" + scene + "' --data-dir " +
-                      (d / "data").string() + " --events " + (d / "ev.jsonl").string() + " --summary " +
-                      (d / "sum.json").string() + " --input " + (d / "input.json").string() + " " + args +
-                      " >" + (d / "out.txt").string() + " 2>&1";
-    int status = std::system(cmd.c_str());
-    Played r;
-    r.code = WEXITSTATUS(status);
-    std::ifstream ev(d / "ev.jsonl");
-    for (std::string line; std::getline(ev, line);)
-        if (!line.empty()) r.events.push_back(json::parse(line, nullptr, false));
-    std::ifstream sum(d / "sum.json");
-    if (sum) r.summary = json::parse(sum, nullptr, false);
-    if (!keepData) fs::remove_all(d);
-    return r;
+                 const fs::path& data = {}) {
+    return brunthe::test::runHeadless("content-" + tag, "--scene '" + scene + "' " + args,
+                                      brunthe::test::RunOptions().withInput(input.dump()).withData(data));
 }
 
 // Runs job(i) for i in [0, n) on a few threads (each job starts a process).
@@ -332,7 +309,8 @@ TEST(ContentCheck, EverySoundIsAClipOfItsOwnAndTheLoopsJoinSmoothly) {
                                              "countdown", "win", "lose", "button", "music_title", "music_fight",
                                              "music_endless"};
     // Names may differ and still hold the same sound: compare the samples.
-    std::string dir = std::string(BRUNTHE_TEST_TMP) + "/clips";
+    test::TempFolder clips("clips");
+    const std::string dir = clips.string();
     ASSERT_GT(AudioClips::writeAll(dir), 0);
     std::map<std::string, std::string> bytes;
     for (const std::string& n : sounds) {
@@ -345,7 +323,6 @@ TEST(ContentCheck, EverySoundIsAClipOfItsOwnAndTheLoopsJoinSmoothly) {
             }
         }
     }
-    fs::remove_all(dir);
     for (const char* loop : {"music_title", "music_fight", "music_endless"}) {
         EXPECT_GT(AudioClips::length(loop), 8.0f) << loop;
         EXPECT_LE(AudioClips::loopJoin(loop), 1.0f) << loop;
@@ -418,10 +395,10 @@ TEST(ContentCheck, MusicAndSoundSwitchedOffInTheOptionsSilenceTheNextFight) {
                                   {{"t", 2.5}, {"click", "Canvas/GUIOptions/Card/Toggles/Music/Switch"}},
                                   {{"t", 3.0}, {"click", "Canvas/GUIOptions/Card/Toggles/Sound/Switch"}},
                                   {{"t", 3.5}, {"click", "Canvas/GUIOptions/Card/btnClose"}}});
-    Played options = runBinary("options-off", "Title", "--seconds 4", off, true);
+    brunthe::test::TempFolder data("content-options-off-data");
+    Played options = runBinary("options-off", "Title", "--seconds 4", off, data.path());
     ASSERT_EQ(options.code, 0);
-    Played fight = runBinary("options-off", "Warrior_6", "--seconds 30 --autoplay --seed 1", kStart, true);
-    fs::remove_all(fs::path(BRUNTHE_TEST_TMP) / "content-options-off");
+    Played fight = runBinary("options-off", "Warrior_6", "--seconds 30 --autoplay --seed 1", kStart, data.path());
     ASSERT_EQ(fight.code, 0);
     size_t played = 0;
     for (auto& e : fight.events) played += e.is_object() && e.value("ev", "") == "sound";

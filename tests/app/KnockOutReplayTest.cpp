@@ -2,66 +2,35 @@
 // it shows the final blow, takes its pictures, and leaves the game as it was.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "HeadlessRun.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Played {
-    int code = -1;
-    std::vector<json> events;
-    std::string summary;
-    fs::path dir;
-
-    std::vector<json> of(const std::string& kind) const {
-        std::vector<json> out;
-        for (auto& e : events)
-            if (e["ev"] == kind) out.push_back(e);
-        return out;
-    }
-    json endScreen() const {
-        for (auto& e : events)
-            if (e["ev"] == "screen" && e["name"] == "end" && e["visible"] == true) return e;
-        return nullptr;
-    }
+struct Played : brunthe::test::RunResult {
+    json endScreen() const { return screen("end", true); }
 };
 
 Played play(const std::string& name, double seconds, const json& input, bool shots = false) {
-    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("knockout-" + name);
-    fs::remove_all(d);
-    fs::create_directories(d / "shots");
     // A fresh data folder opens the level on its tutorial: never again, on the second frame.
     json actions = input;
     actions.insert(actions.begin(), json{{"t", 2.0 / 60}, {"press", "TutorialManager.NeverShowAgain"}});
-    std::ofstream(d / "in.json") << actions.dump();
-    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --scene Classic_1 --autoplay --seed 1 --seconds " +
-                      std::to_string(seconds) + " --data-dir " + (d / "data").string() + " --events " +
-                      (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() + " --input " +
-                      (d / "in.json").string() + (shots ? " --screenshots " + (d / "shots").string() + " --every 0.25" : "") +
-                      " >" + (d / "out.txt").string() + " 2>&1";
-    int status = std::system(cmd.c_str());
-    Played r;
-    r.code = WEXITSTATUS(status);
-    r.dir = d;
     // The run's folder is the only difference two runs' outputs may show.
-    auto plain = [&](std::string text) {
-        for (size_t at = text.find(d.string()); at != std::string::npos; at = text.find(d.string()))
-            text.replace(at, d.string().size(), "DIR");
-        return text;
-    };
-    std::ifstream ev(d / "ev.jsonl");
-    for (std::string line; std::getline(ev, line);)
-        if (!line.empty()) r.events.push_back(json::parse(plain(line)));
-    std::ifstream sum(d / "sum.json");
-    r.summary = plain(std::string(std::istreambuf_iterator<char>(sum), {}));
+    auto folder = std::make_shared<brunthe::test::TempFolder>("knockout-" + name);
+    fs::create_directories(*folder / "shots");
+    const std::string picture = shots ? " --screenshots " + (*folder / "shots").string() + " --every 0.25" : "";
+    Played r{brunthe::test::runHeadlessIn(
+        *folder, "--scene Classic_1 --autoplay --seed 1 --seconds " + std::to_string(seconds) + picture,
+        brunthe::test::RunOptions().withInput(actions.dump()).hidingFolder())};
+    r.folder = folder;
     return r;
 }
 
@@ -137,7 +106,7 @@ TEST(KnockOutReplay, TheReplayShowsTheFinalBlowAndTheGameComesBackAsItWas) {
             !(e["ev"] == "sound" && e.value("clip", "") == "button" && e["frame"] == clickFrame))
             rest.push_back(e);
     EXPECT_TRUE(rest == plain.events) << "the run goes on as if the replay had not been shown";
-    EXPECT_EQ(r.summary, plain.summary);
+    EXPECT_EQ(r.summaryText, plain.summaryText);
 }
 
 }  // namespace

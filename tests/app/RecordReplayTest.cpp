@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,16 +9,13 @@
 
 #include <unistd.h>
 
+#include "HeadlessRun.h"
+
 namespace fs = std::filesystem;
+using brunthe::test::RunResult;
+using brunthe::test::TempFolder;
 
 namespace {
-
-fs::path freshDir(const std::string& name) {
-    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("replay-" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -28,16 +24,9 @@ std::string readAll(const fs::path& p) {
     return s.str();
 }
 
-struct Outcome {
-    int code;
-    std::string output;
-};
-
-Outcome brunthe(const fs::path& dir, const std::string& args) {
-    fs::path out = dir / "out.txt";
-    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless " + args + " >" + out.string() + " 2>&1";
-    int status = std::system(cmd.c_str());
-    return {WEXITSTATUS(status), readAll(out)};
+// A run with the arguments as given: no data folder nor logs of the helper's.
+RunResult brunthe(const fs::path& dir, const std::string& args) {
+    return brunthe::test::runHeadlessIn(dir, args, brunthe::test::RunOptions().withoutDataDir().withoutLogs());
 }
 
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
@@ -49,8 +38,8 @@ protected:
     // a store from an earlier run. A folder per process: each test may run in
     // a process of its own, at the same time as the other.
     static void SetUpTestSuite() {
-        dir = new fs::path(freshDir("sandbox-" + std::to_string(getpid())));
-        fs::path d = *dir;
+        folder = new TempFolder("replay-sandbox-" + std::to_string(getpid()));
+        fs::path d = *folder;
         write(d / "input.json", R"([
             {"t": 0.5, "axes": {"Horizontal": 1}},
             {"t": 1.5, "axes": {"Horizontal": -0.5, "Vertical": 1}},
@@ -59,24 +48,22 @@ protected:
             {"t": 3, "pointer": {"down": false}},
             {"t": 4, "key": "space"},
             {"t": 6, "axes": {"Horizontal": 0, "Vertical": 0}}])");
-        Outcome first = brunthe(d, "--scene Sandbox --seconds 2 --data-dir " + (d / "data").string());
+        RunResult first = brunthe(d, "--scene Sandbox --seconds 2 --data-dir " + (d / "data").string());
         ASSERT_EQ(first.code, 0) << first.output;
-        Outcome rec = brunthe(d, "--scene Sandbox --autoplay --seed 11 --seconds 45 --input " + (d / "input.json").string() +
-                                 " --date 2026-03-01 --channel vivo --data-dir " + (d / "data").string() +
-                                 " --events " + (d / "recorded.jsonl").string() + " --summary " +
-                                 (d / "recorded.json").string() + " --record " + (d / "fight.rec").string());
+        RunResult rec = brunthe(d, "--scene Sandbox --autoplay --seed 11 --seconds 45 --input " +
+                                       (d / "input.json").string() + " --date 2026-03-01 --channel vivo --data-dir " +
+                                       (d / "data").string() + " --events " + (d / "recorded.jsonl").string() +
+                                       " --summary " + (d / "recorded.json").string() + " --record " +
+                                       (d / "fight.rec").string());
         ASSERT_EQ(rec.code, 0) << rec.output;
     }
-    static void TearDownTestSuite() {
-        if (!::testing::UnitTest::GetInstance()->current_test_suite()->Failed()) fs::remove_all(*dir);
-        delete dir;
-    }
-    static fs::path* dir;
+    static void TearDownTestSuite() { delete folder; }
+    static TempFolder* folder;
 };
-fs::path* RecordReplay::dir = nullptr;
+TempFolder* RecordReplay::folder = nullptr;
 
 TEST_F(RecordReplay, AReplayInASecondProcessGivesTheSameEventLogAndLeavesTheStoreAlone) {
-    fs::path d = *dir;
+    fs::path d = *folder;
     std::string recorded = readAll(d / "recorded.jsonl");
     ASSERT_NE(recorded.find("\"ev\":\"damage\""), std::string::npos) << "the fight should land blows";
     ASSERT_NE(recorded.find("\"method\":\"getChannel\",\"result\":\"vivo\""), std::string::npos);
@@ -85,9 +72,9 @@ TEST_F(RecordReplay, AReplayInASecondProcessGivesTheSameEventLogAndLeavesTheStor
     EXPECT_NE(rec.find("\"COIN\""), std::string::npos);
 
     fs::create_directories(d / "other");
-    Outcome replay = brunthe(d, "--replay " + (d / "fight.rec").string() + " --data-dir " + (d / "other").string() +
-                                " --events " + (d / "replayed.jsonl").string() + " --summary " +
-                                (d / "replayed.json").string());
+    RunResult replay = brunthe(d, "--replay " + (d / "fight.rec").string() + " --data-dir " + (d / "other").string() +
+                                      " --events " + (d / "replayed.jsonl").string() + " --summary " +
+                                      (d / "replayed.json").string());
     ASSERT_EQ(replay.code, 0) << replay.output;
     EXPECT_TRUE(readAll(d / "replayed.jsonl") == recorded) << "the event logs differ";
     EXPECT_EQ(readAll(d / "replayed.json"), readAll(d / "recorded.json"));
@@ -96,7 +83,7 @@ TEST_F(RecordReplay, AReplayInASecondProcessGivesTheSameEventLogAndLeavesTheStor
 }
 
 TEST_F(RecordReplay, ARecordingOfAnotherVersionOrFrameTimeIsRefused) {
-    fs::path d = *dir;
+    fs::path d = *folder;
     std::string rec = readAll(d / "fight.rec");
     size_t at = rec.find("\"version\": \"");
     ASSERT_NE(at, std::string::npos);
@@ -118,7 +105,7 @@ TEST_F(RecordReplay, ARecordingOfAnotherVersionOrFrameTimeIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = brunthe(d, c.args + " --events " + (d / "refused.jsonl").string());
+        RunResult r = brunthe(d, c.args + " --events " + (d / "refused.jsonl").string());
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line";

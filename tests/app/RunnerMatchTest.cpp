@@ -3,51 +3,18 @@
 // store and the summary's "ui" and "match" sections.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace fs = std::filesystem;
+#include "HeadlessRun.h"
+
 using nlohmann::json;
 
 namespace {
 
-struct Played {
-    int code = -1;
-    std::vector<json> events;
-    json summary;
-
-    std::vector<json> of(const std::string& kind) const {
-        std::vector<json> out;
-        for (auto& e : events)
-            if (e["ev"] == kind) out.push_back(e);
-        return out;
-    }
-    // The first event of a kind (with the field given), or null.
-    json first(const std::string& kind, const std::string& field = "", const json& value = nullptr) const {
-        for (auto& e : events)
-            if (e["ev"] == kind && (field.empty() || e[field] == value)) return e;
-        return nullptr;
-    }
-    json screen(const std::string& name, bool visible) const {
-        for (auto& e : events)
-            if (e["ev"] == "screen" && e["name"] == name && e["visible"] == visible) return e;
-        return nullptr;
-    }
-    int stored(const std::string& key) const {
-        const json& s = summary["store"];
-        return s.contains(key) ? s[key]["value"].get<int>() : 0;
-    }
-    bool hasKey(const std::string& key) const { return summary["store"].contains(key); }
-    bool logged(const std::string& part) const {
-        for (auto& e : events)
-            if (e["ev"] == "log" && e.value("msg", "").find(part) != std::string::npos) return true;
-        return false;
-    }
+struct Played : brunthe::test::RunResult {
     // Coins paid by kills: every rise before the frame of the missions' judgement.
     int killCoins() const {
         json judged = first("mission");
@@ -65,25 +32,11 @@ constexpr double kTutorialClosed = 2.0 / 60;
 
 // One run on a fresh data folder; `input` is the --input file's JSON.
 Played play(const std::string& name, const std::string& args, const json& input = json::array()) {
-    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("match-" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
     json actions = input;
     if (args.find("--scene Classic_") != std::string::npos)
         actions.insert(actions.begin(), json{{"t", kTutorialClosed}, {"press", "TutorialManager.NeverShowAgain"}});
-    std::ofstream(d / "in.json") << actions.dump();
-    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --seed 1 --data-dir " + (d / "data").string() +
-                      " --events " + (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() +
-                      " --input " + (d / "in.json").string() + " " + args + " >" + (d / "out.txt").string() + " 2>&1";
-    int status = std::system(cmd.c_str());
-    Played r;
-    r.code = WEXITSTATUS(status);
-    std::ifstream ev(d / "ev.jsonl");
-    for (std::string line; std::getline(ev, line);)
-        if (!line.empty()) r.events.push_back(json::parse(line));
-    std::ifstream sum(d / "sum.json");
-    if (sum) r.summary = json::parse(sum, nullptr, false);
-    return r;
+    using namespace brunthe::test;
+    return {runHeadless("match-" + name, "--seed 1 " + args, RunOptions().withInput(actions.dump()))};
 }
 
 json press(double t, const std::string& method) { return {{"t", t}, {"press", method}}; }
@@ -140,9 +93,9 @@ TEST(RunnerMatch, Classic1WonWithAutoplayStoresStarsAndCoinsAndGoesOnToLevel2) {
     EXPECT_TRUE(judged["a"]);
     const int stars = judged["stars"], num = judged["num"];
     EXPECT_GE(stars, 1);
-    EXPECT_EQ(r.stored("Classic1"), stars);
-    EXPECT_EQ(r.stored("Classic2"), 4);
-    EXPECT_EQ(r.stored("COIN"), 100 + r.killCoins() + 50 * num);
+    EXPECT_EQ(r.storeInt("Classic1"), stars);
+    EXPECT_EQ(r.storeInt("Classic2"), 4);
+    EXPECT_EQ(r.storeInt("COIN"), 100 + r.killCoins() + 50 * num);
     EXPECT_EQ(r.killCoins(), 10);
 
     EXPECT_FALSE(r.first("scene", "name", "Classic_2").is_null());
@@ -185,10 +138,10 @@ TEST(RunnerMatch, ALostLevelStoresNothingAndAWatchedVideoRevives) {
     EXPECT_NEAR(when(end) - when(banner), 1.0, 0.02);
     EXPECT_FALSE(lost.screen("revive", true).is_null());
     EXPECT_FALSE(lost.first("mission")["a"]);
-    EXPECT_EQ(lost.stored(level), way->level == 1 ? 4 : 0) << "level 1 is open from the first run";
+    EXPECT_EQ(lost.storeInt(level), way->level == 1 ? 4 : 0) << "level 1 is open from the first run";
     EXPECT_FALSE(lost.hasKey("Classic" + std::to_string(way->level + 1)));
     for (const char* k : {"MissionA", "MissionB", "MissionC"}) EXPECT_FALSE(lost.hasKey(level + k)) << k;
-    EXPECT_EQ(lost.stored("COIN"), 100 + lost.killCoins());
+    EXPECT_EQ(lost.storeInt("COIN"), 100 + lost.killCoins());
     EXPECT_TRUE(hasButton(lost, "GUIManager.click_Restart"));
     EXPECT_FALSE(hasButton(lost, "GUIManager.click_NextLevel"));
 
@@ -229,8 +182,8 @@ TEST(RunnerMatch, AHealthBoosterBoughtInThePauseScreenHealsThePlayer) {
     ASSERT_FALSE(used.is_null());
     EXPECT_EQ(used["index"], 0);
     EXPECT_TRUE(used["ok"]);
-    EXPECT_EQ(r.stored("BOOSTER_HEALTH"), 1);  // one of the first run, one bought, one used
-    EXPECT_EQ(r.stored("COIN"), 100 - 50 + r.killCoins());
+    EXPECT_EQ(r.storeInt("BOOSTER_HEALTH"), 1);  // one of the first run, one bought, one used
+    EXPECT_EQ(r.storeInt("COIN"), 100 - 50 + r.killCoins());
     bool healed = false;
     for (auto& e : r.of("log"))
         if (when(e) == 11.0 && e["msg"].get<std::string>().rfind("dame:0 ", 0) == 0) healed = true;

@@ -5,52 +5,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "HeadlessRun.h"
+
 namespace fs = std::filesystem;
+using brunthe::test::RunResult;
+using brunthe::test::TempFolder;
 
 namespace {
 
-struct RunResult {
-    int code;
-    std::vector<nlohmann::json> events;
-    nlohmann::json summary;
-    std::string output;      // stdout and stderr
-    std::string eventBytes;  // the event log as written
-};
-
-fs::path freshDir(const std::string& name) {
-    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("runner-" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
 RunResult run(const std::string& name, const std::string& args) {
-    fs::path d = freshDir(name);
-    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --data-dir " + (d / "data").string() + " --events " +
-                      (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() + " " + args +
-                      " >" + (d / "out.txt").string() + " 2>&1";
-    int status = std::system(cmd.c_str());
-    RunResult r{WEXITSTATUS(status), {}, nullptr, {}, {}};
-    std::ifstream out(d / "out.txt");
-    r.output.assign(std::istreambuf_iterator<char>(out), {});
-    {
-        std::ifstream raw(d / "ev.jsonl", std::ios::binary);
-        std::ostringstream bytes;
-        bytes << raw.rdbuf();
-        r.eventBytes = bytes.str();
-    }
-    std::ifstream ev(d / "ev.jsonl");
-    for (std::string line; std::getline(ev, line);)
-        if (!line.empty()) r.events.push_back(nlohmann::json::parse(line));
-    std::ifstream sum(d / "sum.json");
-    if (sum) r.summary = nlohmann::json::parse(sum, nullptr, false);
-    return r;
+    return brunthe::test::runHeadless("runner-" + name, args);
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -59,23 +27,16 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-int count(const RunResult& r, const std::string& kind, const std::string& msgPart = "") {
-    int n = 0;
-    for (auto& e : r.events)
-        if (e["ev"] == kind && (msgPart.empty() || e.value("msg", "").find(msgPart) != std::string::npos)) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(Runner, DemoSceneWritesItsLifecycleAndSequenceToTheEventLog) {
     RunResult r = run("demo", "--scene Demo --seconds 2 --seed 7");
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(count(r, "scene"), 1);
-    EXPECT_EQ(count(r, "log", "First awake"), 1);
-    EXPECT_EQ(count(r, "log", "First start"), 1);
-    EXPECT_EQ(count(r, "log", "sequence step 2"), 2);  // First and Second
-    EXPECT_EQ(count(r, "log", "Sleeping"), 0);      // inactive: no lifecycle calls
+    EXPECT_EQ(r.count("scene"), 1);
+    EXPECT_EQ(r.count("log", "First awake"), 1);
+    EXPECT_EQ(r.count("log", "First start"), 1);
+    EXPECT_EQ(r.count("log", "sequence step 2"), 2);  // First and Second
+    EXPECT_EQ(r.count("log", "Sleeping"), 0);      // inactive: no lifecycle calls
     for (auto& e : r.events) {
         EXPECT_TRUE(e.contains("t") && e.contains("frame") && e.contains("ev"));
     }
@@ -102,10 +63,10 @@ TEST(Runner, AutoplayedSandboxFightIsTheSameInTwoProcesses) {
     RunResult b = run("fight-b", args);
     ASSERT_EQ(a.code, 0);
     ASSERT_EQ(b.code, 0);
-    EXPECT_GT(count(a, "damage"), 10);
-    EXPECT_GT(count(a, "death"), 0);
-    EXPECT_GT(count(a, "autoplay"), 0);
-    EXPECT_EQ(count(a, "scene"), 2) << "the fight ended and the Sandbox started again";
+    EXPECT_GT(a.count("damage"), 10);
+    EXPECT_GT(a.count("death"), 0);
+    EXPECT_GT(a.count("autoplay"), 0);
+    EXPECT_EQ(a.count("scene"), 2) << "the fight ended and the Sandbox started again";
     EXPECT_FALSE(a.eventBytes.empty());
     EXPECT_TRUE(a.eventBytes == b.eventBytes) << "the event logs differ";
     EXPECT_EQ(a.summary, b.summary);
@@ -159,7 +120,7 @@ TEST(Runner, BadCommandLinesFailBeforeTheFirstFrameWithOneReason) {
         {"--scene Demo --frames 1 --date 2024-02-29 --seed 18446744073709551615 --dt 1", 0, ""},
     };
     for (auto& c : cases) {
-        fs::path dir = freshDir("bad-case");
+        TempFolder dir("runner-bad-case");
         std::ofstream(dir / "file") << "x";
         std::ofstream(dir / "bad-input.json") << R"([{"t": 0, "pointer": {"down": true, "x": "a"}}])";
         auto fill = [&](std::string s) {
@@ -172,14 +133,15 @@ TEST(Runner, BadCommandLinesFailBeforeTheFirstFrameWithOneReason) {
         if (c.code == 0) continue;
         EXPECT_EQ(occurrences(r.output, fill(c.says)), 1u);
         if (c.code == 2) {
-            EXPECT_EQ(count(r, "scene"), 0);  // nothing ran
+            EXPECT_EQ(r.count("scene"), 0);  // nothing ran
             EXPECT_EQ(r.output.find("usage") == std::string::npos, r.output.find("flag '") == std::string::npos);
         }
     }
 }
 
 TEST(Runner, SummaryCopesWithAStoreTextThatIsNotUtf8) {
-    fs::path d = freshDir("utf8") / "data";
+    TempFolder utf8("runner-utf8");
+    fs::path d = utf8 / "data";
     fs::create_directories(d);
     std::string cmd = "sqlite3 '" + (d / "prefs.db").string() +
                       "' \"CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"

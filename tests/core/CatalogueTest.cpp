@@ -16,6 +16,7 @@
 #include "Records.h"
 #include "SelectModeManager.h"
 #include "Store.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 
 using namespace brunthe;
@@ -186,8 +187,7 @@ TEST_F(CatalogueTest, ShippedCatalogueHasThreeCampaignModesFromClassic) {
 
 TEST_F(CatalogueTest, BadCatalogueFileNamesFileEntryAndField) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(BRUNTHE_TEST_TMP) / ("catalogue-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    test::TempFolder dir("catalogue-" + std::to_string(::getpid()));
     std::string saved = Files::contentFolder();
     Files::setContentFolder(dir.string());
     struct Case {

@@ -1,10 +1,9 @@
 // First-run set-up, level-key rules, channel text, key builders and the boot of
 // a scene, on a real store file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "BadLogic.h"
@@ -18,9 +17,9 @@
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "TempFolder.h"
 #include "Time.h"
 
-namespace fs = std::filesystem;
 using namespace brunthe;
 using Snapshot = std::map<std::string, Store::Value>;
 
@@ -37,19 +36,14 @@ Snapshot firstRunRows(int coins, int day, int month) {
 class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = (fs::path(BRUNTHE_TEST_TMP) / "core" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid())))
-                  .string();
-        fs::remove_all(dir);
-        Store::open(dir);
+        store = std::make_unique<test::TempStore>(test::perTest("core"));
         Records::resetAll();
         setBootSucai(false);
         LocalDate::setOverride({2026, 3, 14});
         Time::timeScale = 0.0f;
     }
     void TearDown() override {
-        Store::close();
+        store.reset();
         LocalDate::clearOverride();
         setBootSucai(false);
         Events::clearSummaries();
@@ -57,8 +51,7 @@ protected:
     }
     // What is on disk, not only in memory.
     Snapshot onDisk() {
-        Store::close();
-        Store::open(dir);
+        store->reopen();
         return Store::all();
     }
     void seed(const Snapshot& s) {
@@ -69,7 +62,7 @@ protected:
         }
         ASSERT_TRUE(Store::save());
     }
-    std::string dir;
+    std::unique_ptr<test::TempStore> store;
 };
 
 }  // namespace

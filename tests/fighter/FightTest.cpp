@@ -16,6 +16,7 @@
 #include "SandboxDirector.h"
 #include "Store.h"
 #include "Systems.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 #include "Time.h"
 
@@ -34,10 +35,7 @@ TEST(Fight, AutoplayedSandboxFightEndsAndTheSandboxStartsAgain) {
     Records::resetAll();
     RunConfig::set("autoplay");
     // First-run defaults from a fresh store, as the runner boots the scene.
-    std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "fight_sandbox";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    Store::open(data.string());
+    TempStore store("fight_sandbox");
     {
         Engine engine;
         Systems systems(engine, true);
@@ -87,10 +85,7 @@ Duel firstDuel(int seed, bool autoplay) {
     resetProcessState();
     Random::seed(seed);
     if (autoplay) RunConfig::set("autoplay");
-    std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "fight_duel";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    Store::open(data.string());
+    TempStore store("fight_duel");
     Duel d;
     {
         Engine engine;

@@ -20,6 +20,7 @@
 #include "Registry.h"
 #include "SwapColorOnHit.h"
 #include "Systems.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 
 namespace brunthe::test {
@@ -57,8 +58,7 @@ std::vector<std::string> boxingTraits(Engine& e) {
 
 TEST(PortOrder, BoxingSceneBehavesTheSameWithTheControllerBeforeOrAfterTheFighters) {
     // A copy of the content with two scenes that differ only in object order.
-    fs::path dir = fs::path(BRUNTHE_TEST_TMP) / "port-order";
-    fs::remove_all(dir);
+    TempFolder dir("port-order");
     fs::copy(Files::contentFolder(), dir, fs::copy_options::recursive);
     nlohmann::json controller = {{"name", "Match"}, {"components", {{{"type", "BoxingMatchStandIn"}}}}};
     nlohmann::json fighters = nlohmann::json::array(

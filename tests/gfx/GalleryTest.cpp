@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "Files.h"
 #include "GfxFixture.h"
+#include "HeadlessRun.h"
 #include "Sprites.h"
 
 namespace brunthe {
@@ -97,20 +96,14 @@ TEST_F(GalleryTest, JoystickMovesByItselfAndTheRunnerCanClick) {
 
 // The executable: headless screenshots and the runner's click action.
 TEST(GalleryRunTest, HeadlessRunWritesScreenshotsAndClicksThroughTheScript) {
-    fs::path dir = fs::path(BRUNTHE_TEST_TMP) / "gallery_run";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    {
-        std::ofstream in(dir / "input.json");
-        in << R"([{"t": 0.3, "click": "Canvas/Widgets/btnClick"},
-                  {"t": 0.4, "click": "Canvas/Widgets/btnDisabled"},
-                  {"t": 0.5, "click": "Canvas/Widgets/btnClick"}])";
-    }
-    std::string cmd = std::string("\"") + BRUNTHE_BINARY + "\" --headless --scene Gallery --seconds 1.1 --every 0.5" +
-                      " --screenshots \"" + (dir / "shots").string() + "\" --data-dir \"" + (dir / "data").string() +
-                      "\" --input \"" + (dir / "input.json").string() + "\" --events \"" + (dir / "events.jsonl").string() +
-                      "\" > \"" + (dir / "out.txt").string() + "\" 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << Files::readText((dir / "out.txt").string()).value_or("");
+    test::TempFolder dir("gallery_run");
+    const std::string input = R"([{"t": 0.3, "click": "Canvas/Widgets/btnClick"},
+                                  {"t": 0.4, "click": "Canvas/Widgets/btnDisabled"},
+                                  {"t": 0.5, "click": "Canvas/Widgets/btnClick"}])";
+    test::RunResult r = test::runHeadlessIn(
+        dir, "--scene Gallery --seconds 1.1 --every 0.5 --screenshots '" + (dir / "shots").string() + "'",
+        test::RunOptions().withInput(input));
+    ASSERT_EQ(r.code, 0) << r.output;
 
     std::vector<fs::path> shots;
     for (auto& e : fs::directory_iterator(dir / "shots")) shots.push_back(e.path());
@@ -123,10 +116,7 @@ TEST(GalleryRunTest, HeadlessRunWritesScreenshotsAndClicksThroughTheScript) {
     EXPECT_EQ(Sprites::get("shot")->height, 720);
 
     int clicks = 0, disabled = 0;
-    std::ifstream ev(dir / "events.jsonl");
-    for (std::string line; std::getline(ev, line);) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.value("ev", "") != "ui_click") continue;
+    for (auto& j : r.of("ui_click")) {
         if (j.value("path", "") == "Canvas/Widgets/btnClick") ++clicks;
         if (j.value("path", "") == "Canvas/Widgets/btnDisabled") ++disabled;
     }

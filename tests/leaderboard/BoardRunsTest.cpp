@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
-#include "../menus/RunnerRuns.h"
+#include "HeadlessRun.h"
 #include "Store.h"
 
 using namespace brunthe::test;
@@ -18,8 +19,7 @@ nlohmann::json lastScreen(const RunResult& r) {
 }
 
 bool hasScene(const std::string& name) {
-    std::ifstream in(std::filesystem::path(BRUNTHE_TEST_TMP).parent_path().parent_path().parent_path() / "content" /
-                     "scenes.json");
+    std::ifstream in(std::filesystem::path(BRUNTHE_SOURCE_CONTENT) / "scenes.json");
     std::string all((std::istreambuf_iterator<char>(in)), {});
     return all.find("\"" + name + "\"") != std::string::npos;
 }
@@ -55,7 +55,7 @@ TEST(BoardRuns, AWonLevelAndAnEndlessRecordShowOnTheBoardScreenAndSurviveARestar
         }
         ASSERT_GT(best, 0) << "one of the ways of playing the endless match ends with kills";
     } else {
-        brunthe::Store::open((std::filesystem::path(BRUNTHE_TEST_TMP) / "menus-boards" / "data").string());
+        brunthe::Store::open(runs.dataDir().string());
         brunthe::Store::setInt("BESTKILL", 7);
         brunthe::Store::save();
         brunthe::Store::close();
@@ -83,5 +83,5 @@ TEST(BoardRuns, AWonLevelAndAnEndlessRecordShowOnTheBoardScreenAndSurviveARestar
     EXPECT_EQ(lastScreen(again)[kStars][0]["score"], stars);
     EXPECT_EQ(lastScreen(again)[kKills][0]["score"], best);
     EXPECT_EQ(again.summary["boards"][kKills][0]["player"], title.summary["boards"][kKills][0]["player"]);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(BRUNTHE_TEST_TMP) / "menus-boards" / "data" / "boards.db"));
+    EXPECT_TRUE(std::filesystem::exists(runs.dataDir() / "boards.db"));
 }

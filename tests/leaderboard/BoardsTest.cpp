@@ -18,6 +18,7 @@
 #include "LoopbackServer.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 #include "Ui.h"
 
@@ -63,11 +64,6 @@ struct FakeBoards : BoardService {
 class Boards : public ::testing::Test {
 protected:
     Boards() {
-        dir = (fs::path(BRUNTHE_TEST_TMP) / "boards" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(::getpid())))
-                  .string();
-        fs::remove_all(dir);
-        Store::open(dir);
         Social::reset();
     }
     ~Boards() override {
@@ -81,10 +77,10 @@ protected:
         Social::setBoards(std::move(f));
         return *raw;
     }
-    std::string file() const { return (fs::path(dir) / "boards.db").string(); }
+    std::string file() const { return (store.path() / "boards.db").string(); }
 
-    std::string dir;
     TestWorld world;
+    TempStore store{perTest("boards")};
     EventRecorder events;
 };
 

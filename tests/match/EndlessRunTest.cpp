@@ -2,15 +2,12 @@
 // kills on the HUD and in the summary, and the same seed gives the same run.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace fs = std::filesystem;
+#include "HeadlessRun.h"
 
 namespace {
 
@@ -21,22 +18,8 @@ struct EndlessResult {
 };
 
 EndlessResult endless(const std::string& name, const std::string& args) {
-    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("endless-" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --scene EndlessMode --autoplay --data-dir " +
-                      (d / "data").string() + " --events " + (d / "ev.jsonl").string() + " --summary " +
-                      (d / "sum.json").string() + " " + args + " >" + (d / "out.txt").string() + " 2>&1";
-    EndlessResult r;
-    r.code = WEXITSTATUS(std::system(cmd.c_str()));
-    std::ifstream ev(d / "ev.jsonl");
-    for (std::string line; std::getline(ev, line);) {
-        auto e = nlohmann::json::parse(line, nullptr, false);
-        if (e.is_object() && e["ev"] == "spawn") r.spawns.push_back(e);
-    }
-    std::ifstream sum(d / "sum.json");
-    if (sum) r.summary = nlohmann::json::parse(sum, nullptr, false);
-    return r;
+    auto run = brunthe::test::runHeadless("endless-" + name, "--scene EndlessMode --autoplay " + args);
+    return {run.code, run.of("spawn"), run.summary};
 }
 
 std::string hudCount(const nlohmann::json& summary) {

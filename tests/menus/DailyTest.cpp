@@ -6,9 +6,9 @@
 #include "Browser.h"
 #include "CoinManager.h"
 #include "DailyReward.h"
+#include "HeadlessRun.h"
 #include "Log.h"
 #include "MenuWorld.h"
-#include "RunnerRuns.h"
 #include "Sta.h"
 #include "Time.h"
 

@@ -2,9 +2,7 @@
 // The title scene (or a level) on a headless drawing system, a fresh store in a
 // folder of its own, the simulated phone side and a fixed local date.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "SimulatedPhone.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 #include "TitleFlow.h"
 #include "Ui.h"
@@ -34,12 +33,6 @@ struct KeyFeed : EngineSystem {
 class MenuWorld : public ::testing::Test {
 protected:
     MenuWorld() : phone(false) {
-        dir = (std::filesystem::path(BRUNTHE_TEST_TMP) / "menus" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid())))
-                  .string();
-        std::filesystem::remove_all(dir);
-        Store::open(dir);
         Zk::resetServicesForNewRun();
         Phone::setTransport(&phone);
         world.engine->addSystem(&phone);
@@ -101,8 +94,8 @@ protected:
     }
     StartManager& title() { return *StartManager::Instance.get(); }
 
-    std::string dir;
     TestWorld world;
+    TempStore store{perTest("menus")};  // made after the world, gone before it
     Zk::SimulatedPhone phone;
     std::unique_ptr<GfxSystem> gfx;
     KeyFeed keys;

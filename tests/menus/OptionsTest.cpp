@@ -54,8 +54,7 @@ TEST_F(Options, TogglesShowTheirStateStoreItAndApplyAtOnce) {
     v->OnClickButton();
     EXPECT_EQ(Store::getInt(keys::VIBRATION), 1);
     EXPECT_TRUE(BadLogic::isVibration);
-    Store::close();  // each choice is saved at once
-    Store::open(dir);
+    store.reopen();  // each choice is saved at once
     EXPECT_EQ(Store::getInt(keys::MUSIC), 1);
     EXPECT_EQ(Store::getInt(keys::VIBRATION), 1);
 }

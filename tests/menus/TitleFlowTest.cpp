@@ -61,8 +61,7 @@ TEST_F(TitleFlow, ReturnFromALevelOpensItsLevelListAndNeverTheTitleMenu) {
     EXPECT_EQ(at("Canvas/GUISelect/Title")->getComponent<Text>()->text, "Warrior");
     EffectFadeCamera* cam = at("Main Camera")->getComponent<EffectFadeCamera>();
     EXPECT_EQ(cam->target.x, cam->To[1].position.x);  // camera move 1
-    Store::close();  // saved, not only set
-    Store::open(dir);
+    store.reopen();  // saved, not only set
     EXPECT_EQ(Store::getInt(keys::ToLevel), 0);
 }
 

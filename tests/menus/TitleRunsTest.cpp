@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "RunnerRuns.h"
+#include "HeadlessRun.h"
 
 using namespace brunthe::test;
 
@@ -152,8 +152,8 @@ TEST(TitleRuns, SizeSetsTheScreenshotsAndABadSizeIsRefused) {
     RunnerRuns runs("size");
     EXPECT_EQ(runs.run("--frames 1 --size 10x10").code, 2);
     EXPECT_EQ(runs.run("--frames 1 --size wide").code, 2);
-    std::string shots = std::string(BRUNTHE_TEST_TMP) + "/menus-size-shots";
-    std::filesystem::remove_all(shots);
+    TempFolder folder("menus-size-shots");
+    const std::string shots = folder.string();
     RunResult r = runs.run("--frames 1 --size 1560x720 --screenshots " + shots + " --every 1");
     ASSERT_EQ(r.code, 0) << r.output;
     std::ifstream png(shots + "/frame_000001.png", std::ios::binary);

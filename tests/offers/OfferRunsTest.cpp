@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "../menus/RunnerRuns.h"
+#include "HeadlessRun.h"
 
 using namespace brunthe::test;
 

@@ -15,6 +15,7 @@
 #include "SimulatedPhone.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 #include "Ui.h"
 #include "ZkManager.h"
@@ -26,12 +27,6 @@ using Setting = Zk::SimulatedPhone::AdSetting;
 class OfferWorld : public ::testing::Test {
 protected:
     OfferWorld() : phone(false) {
-        dir = (std::filesystem::path(BRUNTHE_TEST_TMP) / "offers" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid())))
-                  .string();
-        std::filesystem::remove_all(dir);
-        Store::open(dir);
         Zk::resetServicesForNewRun();
         AudioListener::setPaused(false);
         Phone::setTransport(&phone);
@@ -56,8 +51,8 @@ protected:
     // A video's result comes 2 s of real time after it opened.
     void untilResult() { world.seconds(2.2); }
 
-    std::string dir;
     TestWorld world;
+    TempStore store{perTest("offers")};
     EventRecorder events;
     Zk::SimulatedPhone phone;
 };

@@ -56,8 +56,7 @@ TEST_P(CoinVideo, TheLastVideoOfTheDayPaysOnlyOnSuccess) {
     EXPECT_EQ(cover->activeSelf(), c.left == 0);
     EXPECT_EQ(btn->getComponent<Button>()->interactable, c.left > 0);
     // Kept at once: a new store sees what this one wrote.
-    Store::close();
-    Store::open(dir);
+    store.reopen();
     EXPECT_EQ(Store::getInt(keys::COIN), c.coins);
 }
 

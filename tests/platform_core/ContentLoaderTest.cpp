@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "Physics.h"
 #include "Registry.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 
 namespace fs = std::filesystem;
@@ -59,8 +60,6 @@ class ContentLoader : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = Files::contentFolder();
-        dir_ = fs::path(BRUNTHE_TEST_TMP) / ("content-loader-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "scenes");
         fs::create_directories(dir_ / "templates" / "kit");
         fs::copy_file(fs::path(saved_) / "layers.json", dir_ / "layers.json");
@@ -76,7 +75,6 @@ protected:
         Log::setSink({});
         Files::setContentFolder(saved_);
         Content::clearCache();
-        fs::remove_all(dir_);
     }
     void write(const std::string& rel, const std::string& text) {
         std::ofstream(dir_ / rel, std::ios::binary | std::ios::trunc) << text;
@@ -85,7 +83,7 @@ protected:
 
 private:
     std::string saved_;
-    fs::path dir_;
+    brunthe::test::TempFolder dir_{"content-loader-" + std::to_string(::getpid())};
 };
 
 TEST_F(ContentLoader, EveryDamagedFileIsAContentErrorThatSaysWhere) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Files.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 using brunthe::Files;
@@ -59,8 +60,7 @@ TEST(FilesTest, DataFolderFollowsOverrideThenXdgThenHome) {
 }
 
 TEST(FilesTest, WriteReplacesWholeFilesAndCreatesFolders) {
-    fs::path dir = fs::path(BRUNTHE_TEST_TMP) / ("files-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    brunthe::test::TempFolder dir("files-" + std::to_string(::getpid()));
     std::string file = Files::join((dir / "a" / "b").string(), "f.txt");
     EXPECT_FALSE(Files::exists(file));
     EXPECT_FALSE(Files::readText(file));

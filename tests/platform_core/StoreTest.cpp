@@ -18,6 +18,7 @@
 #include "Events.h"
 #include "Log.h"
 #include "Store.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 using brunthe::Store;
@@ -25,11 +26,9 @@ using Snapshot = std::map<std::string, Store::Value>;
 
 namespace {
 
-std::string freshDir(const std::string& name) {
-    fs::path p = fs::path(BRUNTHE_TEST_TMP) / "store" / (name + "-" + std::to_string(::getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p.string();
+// The folder of case `i` of a table: "store/<what>-<i>-<pid>".
+std::string caseFolder(const std::string& what, std::ptrdiff_t i) {
+    return "store/" + what + "-" + std::to_string(i) + "-" + std::to_string(::getpid());
 }
 
 std::string readFile(const fs::path& p) {
@@ -53,9 +52,6 @@ std::vector<fs::path> damagedFiles(const std::string& dir, const std::string& ba
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
     void TearDown() override {
         Store::setSaveHook({});
         Store::close();
@@ -63,7 +59,8 @@ protected:
         brunthe::Events::setListener({});
     }
     fs::path db() const { return fs::path(dir) / "prefs.db"; }
-    std::string dir;
+    brunthe::test::TempFolder folder{brunthe::test::perTest("store")};
+    std::string dir = folder.string();
 };
 
 // Saves a store of many rows so the file spans several pages.
@@ -231,7 +228,8 @@ TEST_F(StoreTest, ProcessKilledDuringSaveLeavesPreviousOrNewSaveWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string d = freshDir(std::string("kill-") + std::to_string(&c - cases));
+        brunthe::test::TempFolder caseDir(caseFolder("kill", &c - cases));
+        std::string d = caseDir.string();
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -322,7 +320,8 @@ TEST_F(StoreTest, DamagedFileIsKeptAsideAndTheLastGoodCopyUsed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string d = freshDir(std::string("damaged-") + std::to_string(&c - cases));
+        brunthe::test::TempFolder caseDir(caseFolder("damaged", &c - cases));
+        std::string d = caseDir.string();
         fs::path file = fs::path(d) / "prefs.db";
         Snapshot saved = saveMany(d, 200);
         ASSERT_GT(fs::file_size(file), 16384u);
@@ -420,7 +419,8 @@ TEST_F(StoreTest, OpenerRestoresProgressInsteadOfStartingFromDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string d = freshDir(std::string("opener-") + std::to_string(&c - cases));
+        brunthe::test::TempFolder caseDir(caseFolder("opener", &c - cases));
+        std::string d = caseDir.string();
         fs::path file = fs::path(d) / "prefs.db", bak = fs::path(d) / "prefs.db.bak";
         Snapshot saved = saveMany(d, 30);
         if (!c.keepCopy) fs::remove(bak);

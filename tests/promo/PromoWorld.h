@@ -20,6 +20,7 @@
 #include "Phone.h"
 #include "PushItem.h"
 #include "Store.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 #include "XyxManager.h"
 #include "ZkManager.h"
@@ -51,13 +52,6 @@ class PromoWorld : public ::testing::Test {
 protected:
     PromoWorld()
         : server([this](const LoopbackRequest& r) { return answer(r); }) {
-        dir = (fs::path(BRUNTHE_TEST_TMP) / "promo" /
-               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(::getpid())))
-                  .string();
-        fs::remove_all(dir);
-        previousData = Files::dataFolder();
-        Files::setDataFolder(dir);
-        Store::open(dir);
         fresh();
         Phone::setTransport(&phone);
     }
@@ -69,7 +63,6 @@ protected:
         XyxManager::resetForNewRun();
         Zk::resetServicesForNewRun();
         Store::close();
-        Files::setDataFolder(previousData);
     }
     // A new run of the game on the same data folder.
     void fresh() {
@@ -153,8 +146,8 @@ protected:
     }
     std::vector<std::string> filesUnderData() const {
         std::vector<std::string> out;
-        for (auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+        for (auto& e : fs::recursive_directory_iterator(store.path()))
+            if (e.is_regular_file()) out.push_back(fs::relative(e.path(), store.path()).string());
         return out;
     }
     std::vector<nlohmann::json> promo(const std::string& action) const {
@@ -164,11 +157,11 @@ protected:
         return out;
     }
 
-    std::string dir, previousData;
     std::mutex m;
     std::vector<std::string> asked;
     LoopbackServer server;
     TestWorld world;
+    TempStore store{perTest("promo"), true};  // the data folder as well, as a run's --data-dir
     EventRecorder events;
     ListPhone phone;
 };

@@ -124,7 +124,7 @@ TEST_F(PromoWorld, ADownloadWritesOnlyItsHashedNameInsideItsCacheFolder) {
         EXPECT_TRUE(f.rfind("prefs.db", 0) == 0 || f == "ImageCache/" + PushItem::imageFileName(address)) << f;
     EXPECT_FALSE(CacheFolder("ImageCache").write("../escape.png", "x"));
     EXPECT_FALSE(CacheFolder("ImageCache").write(".hidden", "x"));
-    EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / "escape.png"));
+    EXPECT_FALSE(fs::exists(store.path().parent_path() / "escape.png"));
 }
 
 TEST_F(PromoWorld, DisablingShrinksAndPausesEnablingRestoresTheScaleOnlyOnceLoaded) {

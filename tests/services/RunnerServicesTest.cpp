@@ -1,54 +1,19 @@
 // The headless runner's service flags, input action and events.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace fs = std::filesystem;
+#include "HeadlessRun.h"
+
+using brunthe::test::RunResult;
 
 namespace {
 
-struct RunResult {
-    int code;
-    std::vector<nlohmann::json> events;
-    nlohmann::json summary;
-    std::string output;
-};
-
 RunResult run(const std::string& name, const std::string& args, const std::string& input = "") {
-    fs::path d = fs::path(BRUNTHE_TEST_TMP) / ("services-" + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    std::string extra;
-    if (!input.empty()) {
-        std::ofstream(d / "input.json") << input;
-        extra = " --input " + (d / "input.json").string();
-    }
-    std::string cmd = std::string(BRUNTHE_BINARY) + " --headless --data-dir " + (d / "data").string() +
-                      " --events " + (d / "ev.jsonl").string() + " --summary " + (d / "sum.json").string() + " " +
-                      args + extra + " >" + (d / "out.txt").string() + " 2>&1";
-    int status = std::system(cmd.c_str());
-    RunResult r{WEXITSTATUS(status), {}, nullptr, {}};
-    std::ifstream ev(d / "ev.jsonl");
-    for (std::string line; std::getline(ev, line);)
-        if (!line.empty()) r.events.push_back(nlohmann::json::parse(line));
-    std::ifstream sum(d / "sum.json");
-    if (sum) r.summary = nlohmann::json::parse(sum, nullptr, false);
-    std::ifstream out(d / "out.txt");
-    r.output.assign(std::istreambuf_iterator<char>(out), {});
-    return r;
-}
-
-std::vector<nlohmann::json> of(const RunResult& r, const std::string& kind) {
-    std::vector<nlohmann::json> out;
-    for (auto& e : r.events)
-        if (e["ev"] == kind) out.push_back(e);
-    return out;
+    return brunthe::test::runHeadless("services-" + name, args, brunthe::test::RunOptions().withInput(input));
 }
 
 }  // namespace
@@ -60,7 +25,7 @@ TEST(RunnerServices, TheBootAsksTheBridgeForTheChannelAndSetsTheTitle) {
         SCOPED_TRACE(flag);
         RunResult r = run("title", std::string("--scene Demo --frames 2 ") + flag);
         ASSERT_EQ(r.code, 0) << r.output;
-        auto phone = of(r, "phone");
+        auto phone = r.of("phone");
         ASSERT_FALSE(phone.empty());
         EXPECT_EQ(phone[0]["method"], "getChannel");
         EXPECT_EQ(phone[0]["args"], nlohmann::json::array());
@@ -86,7 +51,7 @@ TEST(RunnerServices, GoodFlagsRunAndAResultForNobodyIsIgnored) {
     RunResult r = run("good", "--scene Demo --seconds 1 --ads notready --ad home_mfzs=fail --ad dj_mfzs=ready",
                 R"([{"t": 0.5, "adResult": "home_mfzs#true#1000#s#a#video"}, {"t": 0.6, "adResult": "\u00ff###"}])");
     ASSERT_EQ(r.code, 0) << r.output;
-    EXPECT_TRUE(of(r, "adResult").empty());
+    EXPECT_TRUE(r.of("adResult").empty());
 }
 
 TEST(RunnerServices, TheServicesSceneOpensARewardedVideoAndItsResultComesBack) {
@@ -110,13 +75,13 @@ TEST(RunnerServices, TheServicesSceneOpensARewardedVideoAndItsResultComesBack) {
         SCOPED_TRACE(std::string(c.flags) + " " + c.input);
         RunResult r = run("scene", std::string("--scene Services --seconds 3 ") + c.flags, c.input);
         ASSERT_EQ(r.code, 0) << r.output;
-        auto results = of(r, "adResult");
+        auto results = r.of("adResult");
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0]["position"], "home_mfzs");
         EXPECT_EQ(results[0]["result"], c.result);
         EXPECT_NEAR(results[0]["t"].get<double>(), c.at, 1e-6);
         bool opened = false;
-        for (auto& e : of(r, "phone")) opened = opened || e["method"] == "openAd";
+        for (auto& e : r.of("phone")) opened = opened || e["method"] == "openAd";
         EXPECT_EQ(opened, c.opened);
     }
 }

@@ -13,6 +13,7 @@
 
 #include "Content.h"
 #include "Files.h"
+#include "TempFolder.h"
 
 namespace brunthe::test {
 
@@ -20,9 +21,6 @@ class BuildListWithout {
 public:
     explicit BuildListWithout(const std::vector<std::string>& left_out) : saved_(Files::contentFolder()) {
         namespace fs = std::filesystem;
-        dir_ = fs::path(BRUNTHE_TEST_TMP) / ("build-list-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_.parent_path());
         fs::copy(saved_, dir_, fs::copy_options::recursive);
         nlohmann::json list;
         std::ifstream(dir_ / "scenes.json") >> list;
@@ -37,14 +35,13 @@ public:
     ~BuildListWithout() {
         Files::setContentFolder(saved_);
         Content::clearCache();
-        std::filesystem::remove_all(dir_);
     }
     BuildListWithout(const BuildListWithout&) = delete;
     BuildListWithout& operator=(const BuildListWithout&) = delete;
 
 private:
     std::string saved_;
-    std::filesystem::path dir_;
+    TempFolder dir_{"build-list-" + std::to_string(::getpid())};
 };
 
 }  // namespace brunthe::test

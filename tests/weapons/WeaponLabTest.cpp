@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "StickWeaponScript.h"
 #include "Store.h"
 #include "Systems.h"
+#include "TempFolder.h"
 #include "Time.h"
 
 using namespace brunthe;
@@ -40,10 +40,7 @@ LabRun runLab(unsigned seed) {
     Random::seed(seed);
     Records::resetAll();
     RunConfig::set("autoplay");
-    std::filesystem::path data = std::filesystem::path(BRUNTHE_TEST_TMP) / "weaponlab";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    Store::open(data.string());
+    test::TempStore store("weaponlab");
     LabRun r;
     int& pickups = r.pickups;
     std::set<std::string>& kinds = r.kinds;
