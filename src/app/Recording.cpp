@@ -228,7 +228,7 @@ std::string Recording::toText() const {
 bool Recording::parse(const std::string& text, std::string& error) {
     json j;
     std::string why;
-    if (!JsonText::parse(text, j, why, {kMaxDepth, false})) return error = "not valid JSON (" + why + ")", false;
+    if (!JsonText::parse(text, j, why, {kMaxDepth, false, true})) return error = "not valid JSON (" + why + ")", false;
     if (!j.is_object()) return error = "expected a recording (an object)", false;
     auto bad = [&](const std::string& field, const std::string& reason) {
         error = "field '" + field + "': " + reason;
@@ -295,7 +295,9 @@ bool Recording::parse(const std::string& text, std::string& error) {
             return bad(at, "expected [name] or [name, value] (texts)");
         std::string name = f[0].get<std::string>();
         if (!playFlag(name)) return bad(at, "'" + name + "' is not a flag a recording keeps");
-        flags.emplace_back(name, f.size() == 2 ? std::optional<std::string>(f[1].get<std::string>()) : std::nullopt);
+        std::optional<std::string> value = f.size() == 2 ? std::optional<std::string>(f[1].get<std::string>()) : std::nullopt;
+        if (repeatedFlag(flags, name, value.value_or(""))) return bad(at, "'" + name + "' is given twice");
+        flags.emplace_back(name, std::move(value));
     }
 
     store.clear();
@@ -361,10 +363,22 @@ bool Recording::parse(const std::string& text, std::string& error) {
     return true;
 }
 
+bool Recording::repeatedFlag(const Flags& given, const std::string& name, const std::string& value) {
+    // "ad" repeats, once a position: "home=ready" and "home=fail" clash.
+    auto position = [](const std::string& v) { return v.substr(0, v.find('=')); };
+    for (auto& [n, v] : given) {
+        if (n != name) continue;
+        if (name != "ad" || position(v.value_or("")) == position(value)) return true;
+    }
+    return false;
+}
+
 bool Recording::load(const std::string& path, std::string& error) {
-    auto text = Files::readText(path);
+    bool tooLarge = false;
+    auto text = Files::readText(path, kMaxFileBytes, tooLarge);
     if (!text) {
-        error = path + ": cannot be read";
+        error = path + (tooLarge ? ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MB, the most a recording may be"
+                                 : std::string(": cannot be read"));
         return false;
     }
     if (!parse(*text, error)) {

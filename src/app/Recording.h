@@ -39,6 +39,8 @@ struct Recording {
     // value and what the script's values nest.
     static constexpr int kMaxDepth = 16;
     static constexpr std::uint64_t kMaxFrames = 100000000;
+    // A recording is a few hundred bytes a minute of play (frames run-length encoded).
+    static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
     static constexpr int kMaxScreen = 16384;
 
     std::string version;
@@ -48,12 +50,16 @@ struct Recording {
     bool window = false;
     int screenWidth = 1280, screenHeight = 720;
     // Flags that change play, as the command line gave them (name, value or none).
-    std::vector<std::pair<std::string, std::optional<std::string>>> flags;
+    using Flags = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    Flags flags;
     std::map<std::string, Store::Value> store;
     InputTape tape{InputTape::Mode::Play};
 
     // The flags a recording keeps and a replay takes from it.
     static bool playFlag(const std::string& name);
+    // Whether `name` (with `value`) is already among `given`: a flag is given
+    // once, "ad" once a position.
+    static bool repeatedFlag(const Flags& given, const std::string& name, const std::string& value);
 
     std::string toText() const;
     // False with `error` set (no file name; load() adds it).

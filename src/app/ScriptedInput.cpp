@@ -33,15 +33,18 @@ bool numberIn(const json& v, double lo, double hi) {
     return v.is_number() && v.get<double>() >= lo && v.get<double>() <= hi;
 }
 
+// The axes the fighters read: player one's and player two's.
+const char* const kAxes[] = {"Horizontal", "Vertical", "Horizontal2", "Vertical2"};
+
 bool checkAxes(const json& v, std::string& field, std::string& why) {
     if (!v.is_object()) return why = "expected an object of axis names and values", false;
     for (auto& [name, x] : v.items()) {
-        if (name.empty() || !numberIn(x, -1, 1)) {
-            field = name;
-            why = "expected a number from -1 to 1";
-            return false;
-        }
+        field = name;
+        if (std::none_of(std::begin(kAxes), std::end(kAxes), [&](const char* a) { return name == a; }))
+            return why = "unknown axis; expected \"Horizontal\", \"Vertical\", \"Horizontal2\" or \"Vertical2\"", false;
+        if (!numberIn(x, -1, 1)) return why = "expected a number from -1 to 1", false;
     }
+    field.clear();
     return true;
 }
 
@@ -96,9 +99,11 @@ const ScriptedInput::Kind ScriptedInput::kKinds[] = {
 };
 
 bool ScriptedInput::load(const std::string& path, std::string& error) {
-    auto text = Files::readText(path);
+    bool tooLarge = false;
+    auto text = Files::readText(path, kMaxFileBytes, tooLarge);
     if (!text) {
-        error = path + ": cannot be read";
+        error = path + (tooLarge ? ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MB, the most a input script may be"
+                                 : std::string(": cannot be read"));
         return false;
     }
     if (!loadText(*text, error)) {
@@ -111,7 +116,7 @@ bool ScriptedInput::load(const std::string& path, std::string& error) {
 bool ScriptedInput::loadText(const std::string& text, std::string& error) {
     json j;
     std::string why;
-    if (!JsonText::parse(text, j, why, {kMaxDepth, false})) {
+    if (!JsonText::parse(text, j, why, {kMaxDepth, false, true})) {
         error = "not valid JSON (" + why + ")";
         return false;
     }

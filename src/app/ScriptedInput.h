@@ -30,6 +30,7 @@ public:
     static constexpr int kMaxDepth = 16;
     // The highest "nth" of a press.
     static constexpr int kMaxNth = 1000;
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
 
     // False with `error` set when the file is unreadable or malformed.
     bool load(const std::string& path, std::string& error);

@@ -236,8 +236,9 @@ Seq PushItem::download(std::string address, XYXFileType kind, int serial) {
     else if (reply.status < 200 || reply.status >= 300)
         error = "HTTP " + std::to_string(reply.status) +
                 (reply.status >= 300 && reply.status < 400 ? " (redirects are not followed)" : "");
-    if (error.empty() && kind == XYXFileType::Image && !Sprites::addEncoded(spriteName(address), reply.body))
-        error = "the reply is not a picture";
+    std::string why;
+    if (error.empty() && kind == XYXFileType::Image && !Sprites::addEncoded(spriteName(address), reply.body, 100, &why))
+        error = "the reply is not a picture we take: " + why;
     if (!error.empty()) {
         Log::info("download error  =>   " + error);
         Events::emit("promo", {{"tile", gameObject()->path()}, {"action", "error"}, {"id", xyxItem.id}, {"error", error}});

@@ -77,6 +77,11 @@ TEST(Recording, EveryMalformedFileIsRefusedWithItsPlace) {
         // Another version is named as such, whatever else the file holds.
         {"{\"version\": \"0.0.1 (0123456789ab)\", \"frames\": 5}", "recorded by version 0.0.1 (0123456789ab)"},
         {"{\"recording\": 1}", "field 'version'"},
+        {"{\"recording\": 1, \"recording\": 1, " + v + "}", "the key 'recording' is given twice"},
+        {"{\"recording\": 1, " + v + ", \"scene\": \"S\", \"seed\": 1, \"dt\": null, \"window\": true, "
+         "\"screen\": [1, 1], \"flags\": [[\"ads\", \"ready\"], [\"ads\", \"fail\"]]}", "field 'flags/1': 'ads' is given twice"},
+        {"{\"recording\": 1, " + v + ", \"scene\": \"S\", \"seed\": 1, \"dt\": null, \"window\": true, "
+         "\"screen\": [1, 1], \"flags\": [[\"ad\", \"home=ready\"], [\"ad\", \"home=fail\"]]}", "field 'flags/1': 'ad' is given twice"},
         {"[1, 2]", "expected a recording"},
         {"{" + v + ", \"recording\": 1", "not valid JSON"},
         {"{" + v + ", \"x\": " + std::string(40, '[') + std::string(40, ']') + "}", "nested deeper than 16 levels"},

@@ -31,6 +31,8 @@ TEST(ScriptedInputLoader, EveryMalformedScriptIsRefusedWithActionAndField) {
         {R"([{"t": 1, "axes": [1, 0]}])", "action 0: field 'axes': expected an object"},
         {R"([{"t": 1, "axes": {"Horizontal": "full"}}])", "action 0: field 'axes.Horizontal': expected a number from -1 to 1"},
         {R"([{"t": 1, "axes": {"Horizontal": 1e30}}])", "action 0: field 'axes.Horizontal'"},
+        {R"([{"t": 1, "axes": {"Horizontl": 1}}])", "action 0: field 'axes.Horizontl': unknown axis"},
+        {R"([{"t": 1, "key": "space", "key": "escape"}])", "the key 'key' is given twice"},
         {R"([{"t": 1, "key": 27}])", "action 0: field 'key': expected \"escape\" or \"space\""},
         {R"([{"t": 1, "key": "f13"}])", "action 0: field 'key'"},
         {R"([{"t": 1, "click": 5}])", "action 0: field 'click': expected an object path"},
@@ -49,7 +51,7 @@ TEST(ScriptedInputLoader, EveryMalformedScriptIsRefusedWithActionAndField) {
         {R"({"t": 1, "key": "space"})", "expected a list of actions"},
         {R"([{"t": 1, "key": "space"})", "not valid JSON"},
         {"[" + deep(100000) + "]", "nested deeper than 16 levels"},
-        {R"([{"t": 1, "axes": {"H": )" + deep(20) + "}}]", "nested deeper than 16 levels"},
+        {R"([{"t": 1, "axes": {"Horizontal": )" + deep(20) + "}}]", "nested deeper than 16 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.substr(0, 120));

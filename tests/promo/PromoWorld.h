@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AndroidBridge.h"
+#include "PictureBytes.h"
 #include "Engine.h"
 #include "Files.h"
 #include "LoopbackServer.h"
@@ -81,6 +82,7 @@ protected:
         if (t == "/redirect.png") return {302, "", {{"Location", "/icons/hop_block.png"}}, 0};
         if (t == "/big.png") return {200, std::string(200 * 1024, 'x'), {}, 0};
         if (t == "/text.png") return {200, "no picture here", {}, 0};
+        if (t == "/bomb.png") return {200, test::pngClaiming(60000, 60000, 1024), {}, 0};
         if (t == "/missing.png") return {404, "", {}, 0};
         if (t.rfind("/video/", 0) == 0) return {200, "VIDEO BYTES", {}, 0};
         std::string name = t.substr(t.rfind('/') + 1);

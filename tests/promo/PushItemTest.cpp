@@ -94,6 +94,7 @@ TEST_F(PromoWorld, ALateRedirectedOversizedOrBrokenReplyIsRefusedAndWritesNothin
     } cases[] = {{"/redirect.png", "HTTP 302 (redirects are not followed)"},
                  {"/big.png", "larger than"},
                  {"/text.png", "not a picture"},
+                 {"/bomb.png", "60000x60000, beyond 4096x4096"},
                  {"/missing.png", "HTTP 404"},
                  {"/slow.png", "imeout"}};  // last: the server answers one request at a time
     for (const Case& c : cases) {

@@ -145,6 +145,23 @@ std::optional<std::string> Files::readText(const std::string& path) {
     return ss.str();
 }
 
+std::optional<std::string> Files::readText(const std::string& path, std::size_t maxBytes, bool& tooLarge) {
+    tooLarge = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        if (text.size() + static_cast<std::size_t>(in.gcount()) > maxBytes) {
+            tooLarge = true;
+            return std::nullopt;
+        }
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
 namespace {
 
 bool writeThroughTemporary(const std::string& path, const std::string& text, bool ownerOnly) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file access under the application's folders. The only place game code
 // reaches the file system through.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     // false with `why` set, and nothing logged (the caller says it once).
     static bool usableFolder(const std::string& path, std::string& why);
     static std::optional<std::string> readText(const std::string& path);
+    // The same for a file from outside that may be at most `maxBytes` long:
+    // `tooLarge` says why nothing came back, and nothing beyond the limit is read.
+    static std::optional<std::string> readText(const std::string& path, std::size_t maxBytes, bool& tooLarge);
     // Writes through a temporary file and a rename, so a reader never sees half a file.
     static bool writeText(const std::string& path, const std::string& text);
     // The same for a file only its owner may read or write (a secret of the player's).

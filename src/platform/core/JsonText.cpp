@@ -12,7 +12,7 @@ namespace {
 // for error messages and refusing to open a level beyond the limit.
 class Builder final : public nlohmann::json_sax<json> {
 public:
-    Builder(json& root, int maxDepth) : root_(root), maxDepth_(maxDepth) {}
+    Builder(json& root, int maxDepth, bool uniqueKeys) : root_(root), maxDepth_(maxDepth), uniqueKeys_(uniqueKeys) {}
 
     bool null() override { return put(nullptr); }
     bool boolean(bool v) override { return put(v); }
@@ -25,6 +25,10 @@ public:
     bool start_object(std::size_t) override { return open(json::object()); }
     bool start_array(std::size_t) override { return open(json::array()); }
     bool key(string_t& k) override {
+        if (uniqueKeys_ && levels_.back().value->contains(k)) {
+            levels_.back().key.clear();
+            return fail("the key '" + k + "' is given twice");
+        }
         levels_.back().key = k;
         return true;
     }
@@ -118,6 +122,7 @@ private:
 
     json& root_;
     int maxDepth_;
+    bool uniqueKeys_;
     std::vector<Level> levels_;
     std::string error_, parserError_;
 };
@@ -141,7 +146,7 @@ std::string position(std::string_view text, std::size_t offset) {
 
 bool JsonText::parse(std::string_view text, json& out, std::string& error, JsonLimits limits) {
     json result;
-    Builder builder(result, limits.maxDepth < 1 ? 1 : limits.maxDepth);
+    Builder builder(result, limits.maxDepth < 1 ? 1 : limits.maxDepth, limits.uniqueKeys);
     bool ok = false;
     try {
         ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true, limits.comments);

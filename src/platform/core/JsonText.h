@@ -14,6 +14,7 @@ struct JsonLimits {
     // Levels of arrays and objects; the top-level value is level 1.
     int maxDepth = 64;
     bool comments = false;  // "//" and "/* */" comments are allowed
+    bool uniqueKeys = false;  // a key given twice in one object is an error, not the last one winning
 };
 
 class JsonText {

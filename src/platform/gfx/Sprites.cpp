@@ -13,6 +13,7 @@
 #include "JsonText.h"
 #include "Log.h"
 #include "PaintShapes.h"
+#include "PictureSize.h"
 #include "Registry.h"
 #include "UiArt.h"
 
@@ -237,11 +238,23 @@ void Sprites::paint(const std::string& name, int width, int height, float ppu, c
     add(name, width, height, std::move(px), ppu, pivot, border);
 }
 
-bool Sprites::addEncoded(const std::string& name, const std::string& bytes, float ppu) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return false;
+bool Sprites::addEncoded(const std::string& name, const std::string& bytes, float ppu, std::string* why) {
+    std::string reason;
+    int width = 0, height = 0;
+    bool ok = checkPictureHeader(bytes, width, height, reason);
     SpriteInfo info;
-    if (!decodeSurface(IMG_Load_RW(rw, 1), info)) return false;
+    if (ok && bytes.size() > static_cast<size_t>(INT32_MAX)) ok = false, reason = "the picture is too large";
+    if (ok) {
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        ok = rw && decodeSurface(IMG_Load_RW(rw, 1), info);
+        if (!ok) reason = std::string("the picture does not decode: ") + IMG_GetError();
+    }
+    // The decoder must agree with the header that was judged.
+    if (ok && (info.width != width || info.height != height)) ok = false, reason = "the picture's size is not its header's";
+    if (!ok) {
+        if (why) *why = reason;
+        return false;
+    }
     add(name, info.width, info.height, std::move(info.pixels), ppu);
     return true;
 }

@@ -51,9 +51,11 @@ public:
                       const std::function<Color(float x, float y)>& colorAt, Vec2 pivot = {0.5f, 0.5f},
                       std::array<int, 4> border = {});
 
-    // Registers a sprite decoded from an encoded image (PNG, JPEG, ...) held in memory,
-    // e.g. a downloaded picture. False when the bytes do not decode.
-    static bool addEncoded(const std::string& name, const std::string& bytes, float pixelsPerUnit = 100);
+    // Registers a sprite decoded from a PNG or JPEG picture held in memory, e.g.
+    // a downloaded one. Its header is checked first (PictureSize.h): false, with
+    // the reason in `why`, when it is beyond the limits or does not decode.
+    static bool addEncoded(const std::string& name, const std::string& bytes, float pixelsPerUnit = 100,
+                           std::string* why = nullptr);
 
     static std::vector<std::string> names();
     // Drops every sprite (the built-ins come back on next use). Tests only.
