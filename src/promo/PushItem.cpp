@@ -1,5 +1,6 @@
 #include "PushItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CacheFolder.h"
@@ -58,6 +59,7 @@ void PushItem::fields(FieldVisitor& f) {
     f("loopTime", loopTime);
     f("reloopTime", reloopTime);
     f("downloadTimeout", downloadTimeout);
+    f("settledTimeout", settledTimeout);
     f("maxBytes", maxBytes);
 }
 
@@ -219,12 +221,17 @@ std::string PushItem::posterAddress() const {
     return PromoList::webAddress(xyxItem.img) ? xyxItem.img : xyxItem.icon;
 }
 
+double PushItem::timeout() const {
+    return background::settled() ? std::min(downloadTimeout, settledTimeout) : downloadTimeout;
+}
+
 Seq PushItem::download(std::string address, XYXFileType kind, int serial) {
     HttpRequest r;
     r.url = address;
-    r.timeoutSeconds = downloadTimeout;
+    r.timeoutSeconds = timeout();
     r.maxReplyBytes = static_cast<size_t>(maxBytes > 0 ? maxBytes : 0);
     Pending<HttpReply> fetch([r] { return HttpClient().send(r); });
+    co_await EndOfFrame{};  // the other tiles start theirs first
     while (!fetch.ready()) co_await NextFrame{};
     HttpReply reply = fetch.take();
     if (serial != serial_) co_return;  // the tile moved on meanwhile
@@ -277,9 +284,10 @@ Seq PushItem::loadPoster(int serial) {
     if (!shown && PromoList::webAddress(address)) {
         HttpRequest r;
         r.url = address;
-        r.timeoutSeconds = downloadTimeout;
+        r.timeoutSeconds = timeout();
         r.maxReplyBytes = static_cast<size_t>(maxBytes > 0 ? maxBytes : 0);
         Pending<HttpReply> fetch([r] { return HttpClient().send(r); });
+        co_await EndOfFrame{};
         while (!fetch.ready()) co_await NextFrame{};
         HttpReply reply = fetch.take();
         if (serial != serial_) co_return;

@@ -7,8 +7,10 @@
 //
 // Files: <data>/ImageCache/<hash>.png and <data>/VideoCache/<hash>.mp4, the
 // hash being promoHash() of the address. Downloads take at most
-// `downloadTimeout` seconds and `maxBytes` bytes, follow no redirect, and write
-// only inside their cache folder.
+// `downloadTimeout` seconds (a headless run: `settledTimeout`, since it waits
+// for each) and `maxBytes` bytes, follow no redirect, and write only inside
+// their cache folder. Every tile's download starts before any is waited for,
+// so tiles fetch side by side and a hung server costs one time-out, not one a tile.
 #include <string>
 
 #include "Background.h"
@@ -64,6 +66,7 @@ public:
     bool isInited = false;
     float unscaledTime = 0;
     float downloadTimeout = 30;
+    float settledTimeout = 5;
     int maxBytes = 4 * 1024 * 1024;
 
     void fields(FieldVisitor& f) override;
@@ -88,6 +91,7 @@ private:
     void showPicture(const std::string& bytes, const std::string& address);
     void reported(bool cached);
     std::string posterAddress() const;
+    double timeout() const;
     Seq download(std::string address, XYXFileType kind, int serial);
     Seq loadPoster(int serial);
 

@@ -78,7 +78,7 @@ protected:
         std::lock_guard<std::mutex> lock(m);
         asked.push_back(r.target);
         const std::string t = r.target.substr(0, r.target.find('?'));
-        if (t == "/slow.png") return {200, icon("sky_koi"), {}, 2.0};
+        if (t.rfind("/slow.png", 0) == 0) return {200, icon("sky_koi"), {}, 2.0};
         if (t == "/redirect.png") return {302, "", {{"Location", "/icons/hop_block.png"}}, 0};
         if (t == "/big.png") return {200, std::string(200 * 1024, 'x'), {}, 0};
         if (t == "/text.png") return {200, "no picture here", {}, 0};

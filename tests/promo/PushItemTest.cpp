@@ -188,4 +188,35 @@ TEST_F(PromoWorld, TheSimulatedPhoneSidesListArrivesFailsToTheShippedOneOrNeverC
     }
 }
 
+namespace {
+// How many background works are in flight once every update of a frame ran.
+class InFlight : public Component {
+    BRUNTHE_COMPONENT(InFlight)
+public:
+    int most = 0;
+    void lateUpdate() override { most = std::max(most, background::running()); }
+};
+}  // namespace
+
+// A headless run waits for every download; the tiles must all have asked before
+// the first wait, so a hung server costs one time-out, not one a tile.
+TEST_F(PromoWorld, AHeadlessRunsTilesFetchSideBySideWithinTheSettledTimeOut) {
+    background::setSettled(true);
+    phone.list = list({{"icon", url("/slow.png"), "a"}, {"icon", url("/slow.png?b"), "b"}, {"icon", url("/slow.png?c"), "c"}});
+    auto* counter = world.engine->createObject("Counter")->addComponent<InFlight>();
+    std::vector<PushItem*> tiles;
+    for (const char* name : {"A", "B", "C"}) {
+        PushItem* t = tile(name);
+        t->downloadTimeout = 30;
+        t->settledTimeout = 0.5f;
+        tiles.push_back(t);
+    }
+    until([&] { return promo("error").size() == 3; });
+    background::setSettled(false);
+    EXPECT_EQ(counter->most, 3);
+    ASSERT_EQ(promo("error").size(), 3u);
+    for (auto& e : promo("error")) EXPECT_NE(e["error"].get<std::string>().find("imeout"), std::string::npos) << e;
+    for (PushItem* t : tiles) EXPECT_FALSE(t->isLoaded);
+}
+
 }  // namespace brunthe::test
