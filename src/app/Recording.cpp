@@ -180,6 +180,145 @@ bool readInput(const json& v, TapeInput& in, std::string& why) {
     return why = "unknown kind \"" + kind + "\"", false;
 }
 
+// Sets `error` to one line naming the field; always false.
+bool bad(std::string& error, const std::string& field, const std::string& reason) {
+    error = "field '" + field + "': " + reason;
+    return false;
+}
+
+// The run's fields: format, scene, seed, frame time, window and screen.
+bool readRun(const json& j, Recording& r, std::string& error) {
+    long long n = 0;
+    auto format = j.find("recording");
+    if (format == j.end() || !wholeIn(*format, Recording::kFormat, Recording::kFormat, n))
+        return bad(error, "recording", "expected " + std::to_string(Recording::kFormat));
+
+    auto s = j.find("scene");
+    if (s == j.end() || !s->is_string() || s->get<std::string>().empty())
+        return bad(error, "scene", "expected a scene name");
+    r.scene = s->get<std::string>();
+
+    auto sd = j.find("seed");
+    if (sd == j.end() || !(sd->is_number_unsigned() || (sd->is_number_integer() && sd->get<long long>() >= 0)))
+        return bad(error, "seed", "expected a whole number from 0 to " + std::to_string(~0ull));
+    r.seed = sd->get<unsigned long long>();
+
+    auto d = j.find("dt");
+    if (d == j.end()) return bad(error, "dt", "expected the frame time in seconds, or null");
+    if (d->is_null()) {
+        r.dt.reset();
+    } else {
+        if (!numberIn(*d, 1e-4, 1)) return bad(error, "dt", "expected seconds from 0.0001 to 1, or null");
+        r.dt = d->get<double>();
+    }
+
+    auto w = j.find("window");
+    if (w == j.end() || !w->is_boolean()) return bad(error, "window", "expected true or false");
+    r.window = w->get<bool>();
+
+    auto sc = j.find("screen");
+    long long sw = 0, sh = 0;
+    if (sc == j.end() || !sc->is_array() || sc->size() != 2 || !wholeIn((*sc)[0], 1, Recording::kMaxScreen, sw) ||
+        !wholeIn((*sc)[1], 1, Recording::kMaxScreen, sh))
+        return bad(error, "screen", "expected [width, height], each from 1 to " + std::to_string(Recording::kMaxScreen));
+    r.screenWidth = static_cast<int>(sw);
+    r.screenHeight = static_cast<int>(sh);
+    return true;
+}
+
+bool readFlags(const json& j, decltype(Recording::flags)& flags, std::string& error) {
+    flags.clear();
+    auto fl = j.find("flags");
+    if (fl == j.end() || !fl->is_array()) return bad(error, "flags", "expected a list of [name] or [name, value]");
+    for (size_t i = 0; i < fl->size(); ++i) {
+        const json& f = (*fl)[i];
+        std::string at = "flags/" + std::to_string(i);
+        if (!f.is_array() || f.empty() || f.size() > 2 || !f[0].is_string() || (f.size() == 2 && !f[1].is_string()))
+            return bad(error, at, "expected [name] or [name, value] (texts)");
+        std::string name = f[0].get<std::string>();
+        if (!Recording::playFlag(name)) return bad(error, at, "'" + name + "' is not a flag a recording keeps");
+        std::optional<std::string> value = f.size() == 2 ? std::optional<std::string>(f[1].get<std::string>()) : std::nullopt;
+        if (Recording::repeatedFlag(flags, name, value.value_or(""))) return bad(error, at, "'" + name + "' is given twice");
+        flags.emplace_back(name, std::move(value));
+    }
+    return true;
+}
+
+bool readStore(const json& j, decltype(Recording::store)& store, std::string& error) {
+    store.clear();
+    auto st = j.find("store");
+    if (st == j.end() || !st->is_object()) return bad(error, "store", "expected an object of keys");
+    long long n = 0;
+    for (auto& [key, e] : st->items()) {
+        std::string at = "store/" + key;
+        if (!e.is_object() || e.size() != 2 || !e.contains("kind") || !e.contains("value") || !e["kind"].is_string())
+            return bad(error, at, "expected {\"kind\": ..., \"value\": ...}");
+        std::string kind = e["kind"].get<std::string>();
+        const json& value = e["value"];
+        if (kind == "int") {
+            if (!wholeIn(value, INT_MIN, INT_MAX, n)) return bad(error, at, "expected a whole number of 32 bits");
+            store[key] = static_cast<int>(n);
+        } else if (kind == "float") {
+            if (!numberIn(value, -FLT_MAX, FLT_MAX))
+                return bad(error, at, "expected a finite number of a float's range");
+            store[key] = value.get<float>();
+        } else if (kind == "text") {
+            if (!value.is_string()) return bad(error, at, "expected a text");
+            store[key] = value.get<std::string>();
+        } else {
+            return bad(error, at, "kind: expected int, float or text");
+        }
+    }
+    return true;
+}
+
+// The frames onto a fresh tape; a recording with a fixed frame time has no other.
+bool readFrames(const json& j, const std::optional<double>& dt, InputTape& tape, std::string& error) {
+    tape = InputTape(InputTape::Mode::Play);
+    auto fr = j.find("frames");
+    if (fr == j.end() || !fr->is_array()) return bad(error, "frames", "expected a list of frames");
+    long long n = 0;
+    std::string why;
+    for (size_t i = 0; i < fr->size(); ++i) {
+        const json& f = (*fr)[i];
+        std::string at = "frames/" + std::to_string(i);
+        if (!f.is_object())
+            return bad(error, at, "expected {\"dt\": ..., \"n\": ...} or {\"dt\": ..., \"in\": [...]}");
+        for (auto& [name, value] : f.items()) {
+            (void)value;
+            if (name != "dt" && name != "n" && name != "in") return bad(error, at + "/" + name, "unknown field");
+        }
+        auto fd = f.find("dt");
+        if (fd == f.end() || !numberIn(*fd, 0, kMaxFrameSeconds))
+            return bad(error, at + "/dt",
+                       "expected seconds from 0 to " + std::to_string(static_cast<long>(kMaxFrameSeconds)));
+        double step = fd->get<double>();
+        if (dt && step != *dt) return bad(error, at + "/dt", "differs from the recording's dt");
+        auto fn = f.find("n");
+        auto fi = f.find("in");
+        if ((fn == f.end()) == (fi == f.end())) return bad(error, at, "expected either \"n\" or \"in\"");
+        std::uint64_t left = Recording::kMaxFrames - tape.frameCount();
+        if (fn != f.end()) {
+            if (!wholeIn(*fn, 1, static_cast<long long>(std::min<std::uint64_t>(left, UINT32_MAX)), n))
+                return bad(error, at + "/n",
+                           "expected a count of frames from 1 (at most " + std::to_string(Recording::kMaxFrames) +
+                               " frames in all)");
+            tape.addRun(step, static_cast<std::uint32_t>(n));
+            continue;
+        }
+        if (left < 1) return bad(error, at, "more than " + std::to_string(Recording::kMaxFrames) + " frames");
+        if (!fi->is_array() || fi->empty()) return bad(error, at + "/in", "expected a list of inputs");
+        std::vector<TapeInput> ins;
+        for (size_t k = 0; k < fi->size(); ++k) {
+            TapeInput in;
+            if (!readInput((*fi)[k], in, why)) return bad(error, at + "/in/" + std::to_string(k), why);
+            ins.push_back(std::move(in));
+        }
+        tape.addFrame(step, std::move(ins));
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Recording::playFlag(const std::string& name) {
@@ -230,13 +369,9 @@ bool Recording::parse(const std::string& text, std::string& error) {
     std::string why;
     if (!JsonText::parse(text, j, why, {kMaxDepth, false, true})) return error = "not valid JSON (" + why + ")", false;
     if (!j.is_object()) return error = "expected a recording (an object)", false;
-    auto bad = [&](const std::string& field, const std::string& reason) {
-        error = "field '" + field + "': " + reason;
-        return false;
-    };
     // The version first: another version's file may differ in anything else.
     auto v = j.find("version");
-    if (v == j.end() || !v->is_string()) return bad("version", "expected the version of the game that made it");
+    if (v == j.end() || !v->is_string()) return bad(error, "version", "expected the version of the game that made it");
     version = v->get<std::string>();
     if (version != gameVersion())
         return error = "recorded by version " + version + " of the game; this is version " + gameVersion() +
@@ -248,119 +383,10 @@ bool Recording::parse(const std::string& text, std::string& error) {
         (void)value;
         bool known = false;
         for (const char* f : kFields) known = known || name == f;
-        if (!known) return bad(name, "unknown field");
+        if (!known) return bad(error, name, "unknown field");
     }
-    long long n = 0;
-    auto format = j.find("recording");
-    if (format == j.end() || !wholeIn(*format, kFormat, kFormat, n))
-        return bad("recording", "expected " + std::to_string(kFormat));
-
-    auto s = j.find("scene");
-    if (s == j.end() || !s->is_string() || s->get<std::string>().empty()) return bad("scene", "expected a scene name");
-    scene = s->get<std::string>();
-
-    auto sd = j.find("seed");
-    if (sd == j.end() || !(sd->is_number_unsigned() || (sd->is_number_integer() && sd->get<long long>() >= 0)))
-        return bad("seed", "expected a whole number from 0 to " + std::to_string(~0ull));
-    seed = sd->get<unsigned long long>();
-
-    auto d = j.find("dt");
-    if (d == j.end()) return bad("dt", "expected the frame time in seconds, or null");
-    if (d->is_null()) {
-        dt.reset();
-    } else {
-        if (!numberIn(*d, 1e-4, 1)) return bad("dt", "expected seconds from 0.0001 to 1, or null");
-        dt = d->get<double>();
-    }
-
-    auto w = j.find("window");
-    if (w == j.end() || !w->is_boolean()) return bad("window", "expected true or false");
-    window = w->get<bool>();
-
-    auto sc = j.find("screen");
-    long long sw = 0, sh = 0;
-    if (sc == j.end() || !sc->is_array() || sc->size() != 2 || !wholeIn((*sc)[0], 1, kMaxScreen, sw) ||
-        !wholeIn((*sc)[1], 1, kMaxScreen, sh))
-        return bad("screen", "expected [width, height], each from 1 to " + std::to_string(kMaxScreen));
-    screenWidth = static_cast<int>(sw);
-    screenHeight = static_cast<int>(sh);
-
-    flags.clear();
-    auto fl = j.find("flags");
-    if (fl == j.end() || !fl->is_array()) return bad("flags", "expected a list of [name] or [name, value]");
-    for (size_t i = 0; i < fl->size(); ++i) {
-        const json& f = (*fl)[i];
-        std::string at = "flags/" + std::to_string(i);
-        if (!f.is_array() || f.empty() || f.size() > 2 || !f[0].is_string() || (f.size() == 2 && !f[1].is_string()))
-            return bad(at, "expected [name] or [name, value] (texts)");
-        std::string name = f[0].get<std::string>();
-        if (!playFlag(name)) return bad(at, "'" + name + "' is not a flag a recording keeps");
-        std::optional<std::string> value = f.size() == 2 ? std::optional<std::string>(f[1].get<std::string>()) : std::nullopt;
-        if (repeatedFlag(flags, name, value.value_or(""))) return bad(at, "'" + name + "' is given twice");
-        flags.emplace_back(name, std::move(value));
-    }
-
-    store.clear();
-    auto st = j.find("store");
-    if (st == j.end() || !st->is_object()) return bad("store", "expected an object of keys");
-    for (auto& [key, e] : st->items()) {
-        std::string at = "store/" + key;
-        if (!e.is_object() || e.size() != 2 || !e.contains("kind") || !e.contains("value") || !e["kind"].is_string())
-            return bad(at, "expected {\"kind\": ..., \"value\": ...}");
-        std::string kind = e["kind"].get<std::string>();
-        const json& value = e["value"];
-        if (kind == "int") {
-            if (!wholeIn(value, INT_MIN, INT_MAX, n)) return bad(at, "expected a whole number of 32 bits");
-            store[key] = static_cast<int>(n);
-        } else if (kind == "float") {
-            if (!numberIn(value, -FLT_MAX, FLT_MAX)) return bad(at, "expected a finite number of a float's range");
-            store[key] = value.get<float>();
-        } else if (kind == "text") {
-            if (!value.is_string()) return bad(at, "expected a text");
-            store[key] = value.get<std::string>();
-        } else {
-            return bad(at, "kind: expected int, float or text");
-        }
-    }
-
-    tape = InputTape(InputTape::Mode::Play);
-    auto fr = j.find("frames");
-    if (fr == j.end() || !fr->is_array()) return bad("frames", "expected a list of frames");
-    for (size_t i = 0; i < fr->size(); ++i) {
-        const json& f = (*fr)[i];
-        std::string at = "frames/" + std::to_string(i);
-        if (!f.is_object()) return bad(at, "expected {\"dt\": ..., \"n\": ...} or {\"dt\": ..., \"in\": [...]}");
-        for (auto& [name, value] : f.items()) {
-            (void)value;
-            if (name != "dt" && name != "n" && name != "in") return bad(at + "/" + name, "unknown field");
-        }
-        auto fd = f.find("dt");
-        if (fd == f.end() || !numberIn(*fd, 0, kMaxFrameSeconds))
-            return bad(at + "/dt", "expected seconds from 0 to " + std::to_string(static_cast<long>(kMaxFrameSeconds)));
-        double step = fd->get<double>();
-        if (dt && step != *dt) return bad(at + "/dt", "differs from the recording's dt");
-        auto fn = f.find("n");
-        auto fi = f.find("in");
-        if ((fn == f.end()) == (fi == f.end())) return bad(at, "expected either \"n\" or \"in\"");
-        std::uint64_t left = kMaxFrames - tape.frameCount();
-        if (fn != f.end()) {
-            if (!wholeIn(*fn, 1, static_cast<long long>(std::min<std::uint64_t>(left, UINT32_MAX)), n))
-                return bad(at + "/n", "expected a count of frames from 1 (at most " + std::to_string(kMaxFrames) +
-                                          " frames in all)");
-            tape.addRun(step, static_cast<std::uint32_t>(n));
-            continue;
-        }
-        if (left < 1) return bad(at, "more than " + std::to_string(kMaxFrames) + " frames");
-        if (!fi->is_array() || fi->empty()) return bad(at + "/in", "expected a list of inputs");
-        std::vector<TapeInput> ins;
-        for (size_t k = 0; k < fi->size(); ++k) {
-            TapeInput in;
-            if (!readInput((*fi)[k], in, why)) return bad(at + "/in/" + std::to_string(k), why);
-            ins.push_back(std::move(in));
-        }
-        tape.addFrame(step, std::move(ins));
-    }
-    return true;
+    return readRun(j, *this, error) && readFlags(j, flags, error) && readStore(j, store, error) &&
+           readFrames(j, dt, tape, error);
 }
 
 bool Recording::repeatedFlag(const Flags& given, const std::string& name, const std::string& value) {

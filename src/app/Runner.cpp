@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -401,55 +402,52 @@ bool saveRecording(const std::string& path, Recording& rec) {
     return false;
 }
 
-}  // namespace
-
-int runMain(int argc, char** argv) {
-    Options o;
+// The command line, and the recording a replay names: everything they name is
+// checked before anything runs or is written. False when the run must not start.
+bool readArguments(int argc, char** argv, Options& o, Recording& replay) {
     std::string error;
     bool showUsage = false;
     if (!parse(argc, argv, o, error, showUsage)) {
         std::fprintf(stderr, "brunthe: %s\n", error.c_str());
         if (showUsage) usage();
+        return false;
+    }
+    if (o.replay.empty()) return true;
+    bool ok = replay.load(o.replay, error);
+    if (ok && !applyRecording(replay, o, error)) {
+        error = o.replay + ": " + error;
+        ok = false;
+    }
+    if (!ok) std::fprintf(stderr, "brunthe: --replay %s\n", error.c_str());
+    return ok;
+}
+
+// --write-clips: the clips are written and nothing runs.
+int writeClips(const Options& o) {
+    int n = AudioClips::writeAll(o.writeClips);
+    if (n < 0) {
+        std::fprintf(stderr, "brunthe: cannot write the clips to '%s'\n", o.writeClips.c_str());
         return kBadArguments;
     }
-    // Everything the arguments name is checked before anything runs or is written.
-    Recording replay;
-    if (!o.replay.empty()) {
-        bool ok = replay.load(o.replay, error);
-        if (ok && !applyRecording(replay, o, error)) {
-            error = o.replay + ": " + error;
-            ok = false;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "brunthe: --replay %s\n", error.c_str());
-            return kBadArguments;
-        }
-    }
-    RunConfig::headless = o.headless;
-    if (!o.writeClips.empty()) {
-        int n = AudioClips::writeAll(o.writeClips);
-        if (n < 0) {
-            std::fprintf(stderr, "brunthe: cannot write the clips to '%s'\n", o.writeClips.c_str());
-            return kBadArguments;
-        }
-        std::printf("%d clips written to %s\n", n, o.writeClips.c_str());
-        return 0;
-    }
+    std::printf("%d clips written to %s\n", n, o.writeClips.c_str());
+    return 0;
+}
 
-    ScriptedInput script;
+// The scripted input and the files the run writes as it goes. False when one
+// cannot be read or opened.
+bool openInputsAndLogs(const Options& o, const Recording& replay, ScriptedInput& script, Samples& samples) {
+    std::string error;
     if (!o.input.empty() && !script.load(o.input, error)) {
         std::fprintf(stderr, "brunthe: --input %s\n", error.c_str());
-        return kBadArguments;
+        return false;
     }
-
     if (!o.events.empty() && !Events::open(o.events)) {
         std::fprintf(stderr, "brunthe: cannot write events to '%s'\n", o.events.c_str());
-        return kBadArguments;
+        return false;
     }
-    Samples samples;
     if (!o.samples.empty() && !samples.open(o.samples)) {
         std::fprintf(stderr, "brunthe: cannot write samples to '%s'\n", o.samples.c_str());
-        return kBadArguments;
+        return false;
     }
     // A replay logs as its recorded run did.
     if (o.replay.empty() ? o.headless : !replay.window) {
@@ -459,177 +457,236 @@ int runMain(int argc, char** argv) {
             if (level == LogLevel::Error) std::fprintf(stderr, "[error] %s\n", msg.c_str());
         });
     }
+    return true;
+}
 
-    Time::reset();
-    Input::reset();
-    Random::seed(o.seed);
-    Records::resetAll();
-    // A replay plays on the recorded store, in memory, and keeps its other files
-    // (caches, boards) in a folder of its own unless given one: the player's
-    // data is never touched.
-    std::string replayFolder;
+// A replay plays on the recorded store, in memory, and keeps its other files
+// (caches, boards) in a folder of its own unless given one: the player's data
+// is never touched. False when that folder cannot be made.
+bool openData(Options& o, const Recording& replay, std::string& replayFolder) {
     if (!o.replay.empty() && o.dataDir.empty()) {
         replayFolder = Files::makeTemporaryFolder("brunthe-replay-");
         if (replayFolder.empty()) {
             std::fprintf(stderr, "brunthe: --replay: no temporary folder for the replay's files\n");
-            return kBadArguments;
+            return false;
         }
         o.dataDir = replayFolder;
     }
     if (!o.dataDir.empty()) Files::setDataFolder(o.dataDir);
     if (!o.replay.empty()) Store::openInMemory(replay.store);
     else Store::open(Files::dataFolder());
+    return true;
+}
 
-    // Every run keeps its inputs: the whole run for --record, else the current
-    // scene's, for a replay of its match. A replay plays the recording's instead.
-    Recording record;
+// Every run keeps its inputs: the whole run for --record, else the current
+// scene's, for a replay of its match.
+void startRecording(const Options& o, Recording& record) {
     record.tape.setMode(InputTape::Mode::Record);
     if (o.record.empty()) record.tape.setLimit(kMatchTapeFrames);
-    InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
+    if (!o.replay.empty()) return;  // a replay plays the recording's tape instead
+    record.version = gameVersion();
+    record.seed = o.seed;
+    record.dt = o.headless ? std::optional<double>(o.dt) : std::nullopt;
+    record.flags = o.playFlags;
+    if (!RunConfig::has("date")) record.flags.emplace_back("date", dateText(LocalDate::today()));
+    record.store = Store::all();
+}
+
+// The phone side answers what the flags say.
+void setUpPhone(Zk::SimulatedPhone& phone, const Options& o) {
+    phone.channel = RunConfig::get("channel");
+    phone.setAll(o.ads);
+    phone.promo.setting = o.promo;
+    for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
+    Phone::setTransport(&phone);
+}
+
+// What a recording keeps of the screen it starts on; a replay takes the
+// recorded screen instead. Returns the run's exit code so far.
+int noteScreen(const Options& o, const Recording& replay, Recording& record, const Systems& systems,
+               const std::string& scene) {
     if (o.replay.empty()) {
-        record.version = gameVersion();
-        record.seed = o.seed;
-        record.dt = o.headless ? std::optional<double>(o.dt) : std::nullopt;
-        record.flags = o.playFlags;
-        if (!RunConfig::has("date")) record.flags.emplace_back("date", dateText(LocalDate::today()));
-        record.store = Store::all();
+        record.scene = scene;
+        record.window = systems.hasWindow();
+        record.screenWidth = static_cast<int>(Input::screenSize().x);
+        record.screenHeight = static_cast<int>(Input::screenSize().y);
+        if (!o.record.empty() && !saveRecording(o.record, record)) return kBadArguments;
+    } else if (auto* gfx = GfxSystem::current()) {
+        gfx->applyInput(TapeInput::of(TapeInput::Kind::Screen, false, 0, static_cast<float>(replay.screenWidth),
+                                      static_cast<float>(replay.screenHeight)));
     }
+    return 0;
+}
 
-    int code = 0;
-    {
-        Engine engine;
-        Systems systems(engine, o.headless);
-        if (o.width > 0)
-            if (GfxSystem* g = GfxSystem::current()) g->resize(o.width, o.height);  // a window keeps its own size
-        engine.addSystem(&script);
-        TimeScaleWatch watch;
-        engine.addSystem(&watch);
-        engine.addSystem(&samples);
-        Records::addSummaries();
-        registerGameSummaries();
-        registerBoardsSummary();
-        Social::reset();
-        // Work off the game loop (downloads, board requests) is waited for at its
-        // first poll, so a headless run gives the same frames on any machine.
-        background::setSettled(o.headless);
-
-        // The phone side: simulated, answering what the flags say (a replay's
-        // as in the recorded run: with pages and videos drawn when it had a window).
-        Zk::resetServicesForNewRun();
-        XyxManager::resetForNewRun();
-        Zk::SimulatedPhone phone(o.replay.empty() ? systems.hasWindow() : replay.window);
-        phone.channel = RunConfig::get("channel");
-        phone.setAll(o.ads);
-        phone.promo.setting = o.promo;
-        for (auto& [position, s] : o.adPositions) phone.setPosition(position, s);
-        Phone::setTransport(&phone);
-        engine.addSystem(&phone);
-
-        setBootSucai(RunConfig::has("sucai"));
-        std::string scene = firstScene(engine, o);
-        if (o.replay.empty()) {
-            record.scene = scene;
-            record.window = systems.hasWindow();
-            record.screenWidth = static_cast<int>(Input::screenSize().x);
-            record.screenHeight = static_cast<int>(Input::screenSize().y);
-            if (!o.record.empty() && !saveRecording(o.record, record)) code = kBadArguments;
-        } else if (auto* gfx = GfxSystem::current()) {
-            gfx->applyInput(TapeInput::of(TapeInput::Kind::Screen, false, 0, static_cast<float>(replay.screenWidth),
-                                          static_cast<float>(replay.screenHeight)));
-        }
-        // The match of each scene load can show its last knock-out again; the
-        // tape keeps its frames (without --record only the current scene's).
-        KnockOutReplay replayer({.engine = &engine,
-                                 .tape = &tape,
-                                 .script = &script,
-                                 .phone = &phone,
-                                 .keepAll = !o.record.empty(),
-                                 .screenshots = o.screenshots,
-                                 .every = RunConfig::getNumber("every", 0.5),
-                                 .window = systems.hasWindow()});
-        engine.addSystem(&replayer);
-        auto quit = [&systems] { return systems.quitRequested(); };
-        InputTape::setActive(&tape);
-        if (code == 0 && scene.empty()) {
-            std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
-            code = kContentError;
-        } else if (code == 0 && engine.buildIndexOf(scene) < 0) {
-            // Only scenes of the build list: a name is never a path into content/.
-            std::fprintf(stderr, "brunthe: scene '%s' is not in the build list (content/scenes.json)\n",
-                         scene.c_str());
-            code = kContentError;
-        } else if (code == 0) {
-            FirstRunResult boot = bootScene(scene);
-            Events::addSummary("boot", [boot] {
-                // A title scene ran the set-up itself: its result is the boot's.
-                const FirstRunResult& b = StartManager::setupRan ? StartManager::firstSetup : boot;
-                return nlohmann::json{{"channel", b.channel}, {"titleText", b.titleText},
-                                      {"loadLevel", b.loadLevel}, {"firstTimePlayGame", b.firstTimePlayGame}};
-            });
-            if (!engine.loadSceneNow(scene)) {
-                std::fprintf(stderr, "brunthe: scene '%s' could not be loaded (see the log)\n", scene.c_str());
-                code = kContentError;
-            }
-        }
-
-        using Clock = std::chrono::steady_clock;
-        if (code == 0 && !o.replay.empty()) {
-            // The recorded frames, as fast as possible headless; in a window at
-            // the pace they were recorded.
-            auto began = Clock::now();
-            double dt = 0, played = 0;
-            while (tape.nextFrame(dt) && !systems.quitRequested()) {
-                engine.frame(dt);
-                if (replayer.requested()) {
-                    auto before = Clock::now();
-                    replayer.run(quit);
-                    began += Clock::now() - before;
-                }
-                played += dt;
-                if (!o.headless) std::this_thread::sleep_until(began + std::chrono::duration<double>(played));
-            }
-        } else if (code == 0 && o.headless) {
-            // parse() bounded both counts by kMaxFrames.
-            long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
-            // An exit chosen in the game ends the run early, as it ends the game.
-            for (long long f = 0; f < frames && !systems.quitRequested(); ++f) {
-                tape.beginFrame(o.dt);
-                engine.frame(o.dt);
-                if (replayer.requested()) replayer.run(quit);
-            }
-        } else if (code == 0) {
-            auto last = Clock::now();
-            long long frame = 0;
-            while (!systems.quitRequested()) {
-                auto now = Clock::now();
-                double dt = std::chrono::duration<double>(now - last).count();
-                last = now;
-                tape.beginFrame(dt);
-                engine.frame(dt);
-                if (replayer.requested()) {
-                    replayer.run(quit);
-                    // The wall time the replay took is not the game's.
-                    last = Clock::now();
-                }
-                ++frame;
-                if (o.frames >= 0 && frame >= o.frames) break;
-                if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
-                if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            }
-        }
-        InputTape::setActive(nullptr);
-        samples.finish();
-        if (!o.record.empty() && code == 0 && !saveRecording(o.record, record)) code = kBadArguments;
-        if (!o.summary.empty() && !writeSummary(o.summary, engine)) {
-            std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
-            if (code == 0) code = kBadArguments;
-        }
-        engine.removeSystem(&replayer);
-        engine.removeSystem(&phone);
-        engine.removeSystem(&samples);
-        engine.removeSystem(&watch);
-        engine.removeSystem(&script);
+// Boots and loads the first scene. Returns the run's exit code so far.
+int startScene(Engine& engine, const std::string& scene) {
+    if (scene.empty()) {
+        std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
+        return kContentError;
     }
+    if (engine.buildIndexOf(scene) < 0) {
+        // Only scenes of the build list: a name is never a path into content/.
+        std::fprintf(stderr, "brunthe: scene '%s' is not in the build list (content/scenes.json)\n", scene.c_str());
+        return kContentError;
+    }
+    FirstRunResult boot = bootScene(scene);
+    Events::addSummary("boot", [boot] {
+        // A title scene ran the set-up itself: its result is the boot's.
+        const FirstRunResult& b = StartManager::setupRan ? StartManager::firstSetup : boot;
+        return nlohmann::json{{"channel", b.channel}, {"titleText", b.titleText},
+                              {"loadLevel", b.loadLevel}, {"firstTimePlayGame", b.firstTimePlayGame}};
+    });
+    if (!engine.loadSceneNow(scene)) {
+        std::fprintf(stderr, "brunthe: scene '%s' could not be loaded (see the log)\n", scene.c_str());
+        return kContentError;
+    }
+    return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The recorded frames, as fast as possible headless; in a window at the pace
+// they were recorded.
+void playReplay(const Options& o, Engine& engine, InputTape& tape, const Systems& systems, KnockOutReplay& replayer,
+                const std::function<bool()>& quit) {
+    auto began = Clock::now();
+    double dt = 0, played = 0;
+    while (tape.nextFrame(dt) && !systems.quitRequested()) {
+        engine.frame(dt);
+        if (replayer.requested()) {
+            auto before = Clock::now();
+            replayer.run(quit);
+            began += Clock::now() - before;
+        }
+        played += dt;
+        if (!o.headless) std::this_thread::sleep_until(began + std::chrono::duration<double>(played));
+    }
+}
+
+// Headless: every frame advances by --dt.
+void playHeadless(const Options& o, Engine& engine, InputTape& tape, const Systems& systems,
+                  KnockOutReplay& replayer, const std::function<bool()>& quit) {
+    // parse() bounded both counts by kMaxFrames.
+    long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
+    // An exit chosen in the game ends the run early, as it ends the game.
+    for (long long f = 0; f < frames && !systems.quitRequested(); ++f) {
+        tape.beginFrame(o.dt);
+        engine.frame(o.dt);
+        if (replayer.requested()) replayer.run(quit);
+    }
+}
+
+// A window: every frame advances by the wall time since the last.
+void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems& systems, KnockOutReplay& replayer,
+                const std::function<bool()>& quit) {
+    auto last = Clock::now();
+    long long frame = 0;
+    while (!systems.quitRequested()) {
+        auto now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        tape.beginFrame(dt);
+        engine.frame(dt);
+        if (replayer.requested()) {
+            replayer.run(quit);
+            // The wall time the replay took is not the game's.
+            last = Clock::now();
+        }
+        ++frame;
+        if (o.frames >= 0 && frame >= o.frames) break;
+        if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
+        if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+// The engine's life: its systems, the phone side, the first scene and the
+// frames. Returns the run's exit code.
+int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples) {
+    InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
+    Engine engine;
+    Systems systems(engine, o.headless);
+    if (o.width > 0)
+        if (GfxSystem* g = GfxSystem::current()) g->resize(o.width, o.height);  // a window keeps its own size
+    engine.addSystem(&script);
+    TimeScaleWatch watch;
+    engine.addSystem(&watch);
+    engine.addSystem(&samples);
+    Records::addSummaries();
+    registerGameSummaries();
+    registerBoardsSummary();
+    Social::reset();
+    // Work off the game loop (downloads, board requests) is waited for at its
+    // first poll, so a headless run gives the same frames on any machine.
+    background::setSettled(o.headless);
+
+    // The phone side: simulated (a replay's as in the recorded run: with pages
+    // and videos drawn when it had a window).
+    Zk::resetServicesForNewRun();
+    XyxManager::resetForNewRun();
+    Zk::SimulatedPhone phone(o.replay.empty() ? systems.hasWindow() : replay.window);
+    setUpPhone(phone, o);
+    engine.addSystem(&phone);
+
+    setBootSucai(RunConfig::has("sucai"));
+    std::string scene = firstScene(engine, o);
+    int code = noteScreen(o, replay, record, systems, scene);
+    // The match of each scene load can show its last knock-out again; the
+    // tape keeps its frames (without --record only the current scene's).
+    KnockOutReplay replayer({.engine = &engine,
+                             .tape = &tape,
+                             .script = &script,
+                             .phone = &phone,
+                             .keepAll = !o.record.empty(),
+                             .screenshots = o.screenshots,
+                             .every = RunConfig::getNumber("every", 0.5),
+                             .window = systems.hasWindow()});
+    engine.addSystem(&replayer);
+    std::function<bool()> quit = [&systems] { return systems.quitRequested(); };
+    InputTape::setActive(&tape);
+    if (code == 0) code = startScene(engine, scene);
+
+    if (code == 0 && !o.replay.empty()) playReplay(o, engine, tape, systems, replayer, quit);
+    else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit);
+    else if (code == 0) playWindow(o, engine, tape, systems, replayer, quit);
+
+    InputTape::setActive(nullptr);
+    samples.finish();
+    if (!o.record.empty() && code == 0 && !saveRecording(o.record, record)) code = kBadArguments;
+    if (!o.summary.empty() && !writeSummary(o.summary, engine)) {
+        std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
+        if (code == 0) code = kBadArguments;
+    }
+    engine.removeSystem(&replayer);
+    engine.removeSystem(&phone);
+    engine.removeSystem(&samples);
+    engine.removeSystem(&watch);
+    engine.removeSystem(&script);
+    return code;
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv) {
+    Options o;
+    Recording replay;
+    if (!readArguments(argc, argv, o, replay)) return kBadArguments;
+    RunConfig::headless = o.headless;
+    if (!o.writeClips.empty()) return writeClips(o);
+
+    ScriptedInput script;
+    Samples samples;
+    if (!openInputsAndLogs(o, replay, script, samples)) return kBadArguments;
+
+    Time::reset();
+    Input::reset();
+    Random::seed(o.seed);
+    Records::resetAll();
+    std::string replayFolder;
+    if (!openData(o, replay, replayFolder)) return kBadArguments;
+    Recording record;
+    startRecording(o, record);
+
+    int code = runEngine(o, replay, record, script, samples);
     background::stopAll();  // no worker outlives the run
     Social::reset();
     Store::close();

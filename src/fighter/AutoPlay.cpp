@@ -377,137 +377,154 @@ Vec2 AutoPlay::offSpikes(Vec2 stick) {
     return (stick * (1.0f - k) + push.normalized() * (1.0f + k)).normalized();
 }
 
-Vec2 AutoPlay::aim() {
-    MovementScript* m = movement_.get();
-    Rigidbody2D* body = m ? m->rigi2d.get() : nullptr;
-    if (!body) return {};
-    // Knocked back: the locomotion does not listen; keep the last choice.
-    if (m->isAdded) return choice_;
-
+// What aim() weighs each stick against: the parts of both sides and how the
+// body will move over the look-ahead.
+struct AutoPlay::AimPlan {
     struct Point {
         Vec2 p;
         bool head;
     };
-    std::vector<Point> hits, threats;
-    // The locomotion pushes once a frame; the bodies move by the frame's game
-    // time, only a small part of it in the slow motion of a blow.
-    const int steps = std::max(1, static_cast<int>(lookAhead / kFrame + 0.5f));
-    const float step = Time::deltaTime();
-    const float horizon = steps * step;
-    // The enemy's parts move on as they go.
-    for (auto& ref : enemy_.target) {
-        SwapColorOnHit* s = ref.get();
-        if (blocked(s)) continue;
-        auto* rb = s->rg2d.get();
-        Vec2 v = rb ? rb->velocity() : Vec2{};
-        Vec2 at[kPoints];
-        for (int i = 0, n = pointsOf(s, at); i < n; ++i) hits.push_back({at[i] + v * horizon, s->isHead});
-    }
-    for (auto& ref : enemy_.attack) {
-        SwapColorOnHit* s = ref.get();
-        if (blocked(s)) continue;
-        auto* rb = s->rg2d.get();
-        Vec2 v = rb ? rb->velocity() : Vec2{};
-        Vec2 at[kPoints];
-        for (int i = 0, n = pointsOf(s, at); i < n; ++i) threats.push_back({at[i] + v * horizon, false});
-    }
-    // The other enemies' fists and feet hurt as much.
-    const Vec2 here = centreOf(gameObject(), "FollowPoint");
-    for (GameObject* e : otherEnemies(here, 8.0f))
-        for (auto* s : e->getComponentsInChildren<SwapColorOnHit>())
-            if (!s->isHit && !blocked(s)) {
-                auto* rb = s->rg2d.get();
-                Vec2 v = rb ? rb->velocity() : Vec2{};
-                Vec2 at[kPoints];
-                for (int i = 0, n = pointsOf(s, at); i < n; ++i) threats.push_back({at[i] + v * horizon, false});
-            }
-    if (hits.empty()) return closeIn(centreOf(gameObject(), "FollowPoint"), centreOf(target_.get(), "CenterPoint"));
-
-    // A fight that drags on is pressed to an end: head against head hurts both
-    // sides alike, and the player's side has the deeper health.
-    const bool pressing = pressAfter > 0 && Time::unscaledTime() - startedAt_ >= pressAfter;
-    const Vec2 pivot = body->worldCenterOfMass();
-    const Vec2 v0 = body->velocity();
     struct Own {
         Vec2 r;  // from the pivot
         bool attack, head;
     };
+    MovementScript* m = nullptr;
+    Rigidbody2D* body = nullptr;
+    std::vector<Point> hits, threats;
     std::vector<Own> own;
-    for (auto& ref : own_.attack)
-        if (SwapColorOnHit* s = ref.get(); !blocked(s)) {
-            Vec2 at[kPoints];
-            for (int i = 0, n = pointsOf(s, at); i < n; ++i) own.push_back({at[i] - pivot, true, false});
-        }
-    for (auto& ref : own_.target)
-        if (SwapColorOnHit* s = ref.get()) {
-            Vec2 at[kPoints];
-            for (int i = 0, n = pointsOf(s, at); i < n; ++i) own.push_back({at[i] - pivot, false, s->isHead});
-        }
+    int steps = 1;
+    float step = 0, horizon = 0;
+    bool pressing = false;
+    Vec2 pivot, v0, grav;
+};
 
-    const Vec2 grav = Physics2D::gravity() * body->gravityScale();
-    auto cost = [&](Vec2 stick) {
-        // The locomotion's rules: the stick's angle is the spin in degrees per
-        // second, its length times the ramp is added to the velocity below the top speed.
-        float spin = stick.length() > 0 ? std::atan2(stick.y, stick.x) * kRad2Deg : 0.0f;
-        Vec2 v = v0, shift;
-        float ramp = m->speedTemp;
-        bool pushes = !m->delayBlock && !m->inranger && !m->delayAddForce;
-        for (int i = 0; i < steps; ++i) {
-            if (ramp < m->moveSpeed) ramp += m->speedVelocity;
-            if (pushes) {
-                if (std::fabs(v.x) < m->moveSpeed) v.x += stick.x * ramp;
-                if (std::fabs(v.y) < m->moveSpeed) v.y += stick.y * ramp;
-            }
-            v += grav * step;
-            v = v * (1.0f / (1.0f + step * body->linearDrag()));
-            shift += v * step;
-        }
-        float turn = spin * horizon * m->speedRo;
-        float best = std::numeric_limits<float>::max(), danger = 0, spikes = 0;
-        for (const Own& o : own) {
-            Vec2 at = pivot + shift + rotateDeg(o.r, turn);
-            for (const SpikeBox& s : spikeBoxes_) {
-                float d = distanceToBox(at, s);
-                if (d < spikeMargin) spikes += (spikeMargin - d) * (spikeMargin - d);
-            }
-            if (o.attack) {
-                for (const Point& h : hits) best = std::min(best, Vec2::distance(at, h.p) - (h.head ? kHeadBonus : 0.0f));
-                for (const Point& t : threats) {
-                    float d = kReach - Vec2::distance(at, t.p);
-                    if (d > 0) danger += kClash * d * d;
-                }
-            } else {
-                if (o.head && pressing)
-                    for (const Point& h : hits)
-                        if (h.head) best = std::min(best, Vec2::distance(at, h.p) - kHeadBonus);
-                for (const Point& t : threats) {
-                    float d = kReach - Vec2::distance(at, t.p);
-                    if (d > 0) danger += d * d * (o.head ? 1.5f : 1.0f);
-                }
-            }
-        }
-        float zone = 0;
-        for (const SpikeBox& s : spikeBoxes_) {
-            float d = distanceToBox(pivot + shift, s);
-            if (d < spikeZone) zone += (spikeZone - d) / spikeZone;
-        }
-        return best + (pressing ? 0.25f : 1.0f) * guard * danger + 4.0f * spikes + 2.0f * zone;
-    };
+Vec2 AutoPlay::aim() {
+    AimPlan plan;
+    plan.m = movement_.get();
+    plan.body = plan.m ? plan.m->rigi2d.get() : nullptr;
+    if (!plan.body) return {};
+    // Knocked back: the locomotion does not listen; keep the last choice.
+    if (plan.m->isAdded) return choice_;
+
+    // The locomotion pushes once a frame; the bodies move by the frame's game
+    // time, only a small part of it in the slow motion of a blow.
+    plan.steps = std::max(1, static_cast<int>(lookAhead / kFrame + 0.5f));
+    plan.step = Time::deltaTime();
+    plan.horizon = plan.steps * plan.step;
+    gatherEnemyPoints(plan);
+    if (plan.hits.empty())
+        return closeIn(centreOf(gameObject(), "FollowPoint"), centreOf(target_.get(), "CenterPoint"));
+
+    // A fight that drags on is pressed to an end: head against head hurts both
+    // sides alike, and the player's side has the deeper health.
+    plan.pressing = pressAfter > 0 && Time::unscaledTime() - startedAt_ >= pressAfter;
+    plan.pivot = plan.body->worldCenterOfMass();
+    plan.v0 = plan.body->velocity();
+    gatherOwnPoints(plan);
+    plan.grav = Physics2D::gravity() * plan.body->gravityScale();
 
     Vec2 bestStick = choice_;
-    float bestCost = cost(choice_) - 0.05f;  // a small preference for the current choice avoids dithering
+    float bestCost = aimCost(plan, choice_) - 0.05f;  // a small preference for the current choice avoids dithering
     for (int a = 0; a < 16; ++a) {
         Vec2 dir = rotateDeg({1, 0}, a * 22.5f);
         for (float len : {1.0f, 0.3f}) {
-            float c = cost(dir * len);
+            float c = aimCost(plan, dir * len);
             if (c < bestCost) {
                 bestCost = c;
                 bestStick = dir * len;
             }
         }
     }
-    if (float c = cost({}); c < bestCost) bestStick = {};
+    if (float c = aimCost(plan, {}); c < bestCost) bestStick = {};
     return bestStick;
+}
+
+// The enemies' parts, where they will be at the horizon: what a blow may hit,
+// and the fists and feet that threaten.
+void AutoPlay::gatherEnemyPoints(AimPlan& plan) {
+    auto ahead = [&plan](SwapColorOnHit* s, std::vector<AimPlan::Point>& into, bool head) {
+        auto* rb = s->rg2d.get();
+        Vec2 v = rb ? rb->velocity() : Vec2{};
+        Vec2 at[kPoints];
+        for (int i = 0, n = pointsOf(s, at); i < n; ++i) into.push_back({at[i] + v * plan.horizon, head});
+    };
+    for (auto& ref : enemy_.target)
+        if (SwapColorOnHit* s = ref.get(); !blocked(s)) ahead(s, plan.hits, s->isHead);
+    for (auto& ref : enemy_.attack)
+        if (SwapColorOnHit* s = ref.get(); !blocked(s)) ahead(s, plan.threats, false);
+    // The other enemies' fists and feet hurt as much.
+    const Vec2 here = centreOf(gameObject(), "FollowPoint");
+    for (GameObject* e : otherEnemies(here, 8.0f))
+        for (auto* s : e->getComponentsInChildren<SwapColorOnHit>())
+            if (!s->isHit && !blocked(s)) ahead(s, plan.threats, false);
+}
+
+// This fighter's own parts, from the pivot: its fists and feet, and what a blow hurts.
+void AutoPlay::gatherOwnPoints(AimPlan& plan) {
+    for (auto& ref : own_.attack)
+        if (SwapColorOnHit* s = ref.get(); !blocked(s)) {
+            Vec2 at[kPoints];
+            for (int i = 0, n = pointsOf(s, at); i < n; ++i) plan.own.push_back({at[i] - plan.pivot, true, false});
+        }
+    for (auto& ref : own_.target)
+        if (SwapColorOnHit* s = ref.get()) {
+            Vec2 at[kPoints];
+            for (int i = 0, n = pointsOf(s, at); i < n; ++i)
+                plan.own.push_back({at[i] - plan.pivot, false, s->isHead});
+        }
+}
+
+// How bad holding `stick` over the look-ahead would be: lower is better.
+float AutoPlay::aimCost(const AimPlan& plan, Vec2 stick) const {
+    MovementScript* m = plan.m;
+    const float step = plan.step;
+    // The locomotion's rules: the stick's angle is the spin in degrees per
+    // second, its length times the ramp is added to the velocity below the top speed.
+    float spin = stick.length() > 0 ? std::atan2(stick.y, stick.x) * kRad2Deg : 0.0f;
+    Vec2 v = plan.v0, shift;
+    float ramp = m->speedTemp;
+    bool pushes = !m->delayBlock && !m->inranger && !m->delayAddForce;
+    for (int i = 0; i < plan.steps; ++i) {
+        if (ramp < m->moveSpeed) ramp += m->speedVelocity;
+        if (pushes) {
+            if (std::fabs(v.x) < m->moveSpeed) v.x += stick.x * ramp;
+            if (std::fabs(v.y) < m->moveSpeed) v.y += stick.y * ramp;
+        }
+        v += plan.grav * step;
+        v = v * (1.0f / (1.0f + step * plan.body->linearDrag()));
+        shift += v * step;
+    }
+    float turn = spin * plan.horizon * m->speedRo;
+    float best = std::numeric_limits<float>::max(), danger = 0, spikes = 0;
+    for (const AimPlan::Own& o : plan.own) {
+        Vec2 at = plan.pivot + shift + rotateDeg(o.r, turn);
+        for (const SpikeBox& s : spikeBoxes_) {
+            float d = distanceToBox(at, s);
+            if (d < spikeMargin) spikes += (spikeMargin - d) * (spikeMargin - d);
+        }
+        if (o.attack) {
+            for (const AimPlan::Point& h : plan.hits)
+                best = std::min(best, Vec2::distance(at, h.p) - (h.head ? kHeadBonus : 0.0f));
+            for (const AimPlan::Point& t : plan.threats) {
+                float d = kReach - Vec2::distance(at, t.p);
+                if (d > 0) danger += kClash * d * d;
+            }
+        } else {
+            if (o.head && plan.pressing)
+                for (const AimPlan::Point& h : plan.hits)
+                    if (h.head) best = std::min(best, Vec2::distance(at, h.p) - kHeadBonus);
+            for (const AimPlan::Point& t : plan.threats) {
+                float d = kReach - Vec2::distance(at, t.p);
+                if (d > 0) danger += d * d * (o.head ? 1.5f : 1.0f);
+            }
+        }
+    }
+    float zone = 0;
+    for (const SpikeBox& s : spikeBoxes_) {
+        float d = distanceToBox(plan.pivot + shift, s);
+        if (d < spikeZone) zone += (spikeZone - d) / spikeZone;
+    }
+    return best + (plan.pressing ? 0.25f : 1.0f) * guard * danger + 4.0f * spikes + 2.0f * zone;
 }
 
 }  // namespace brunthe

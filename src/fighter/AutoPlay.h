@@ -85,6 +85,11 @@ private:
     Vec2 flankPoint(GameObject* enemy, Vec2 centre);
     std::vector<GameObject*> otherEnemies(Vec2 from, float within);
     Vec2 aim();
+    // aim()'s stages: the points it weighs a stick against, and the weighing.
+    struct AimPlan;
+    void gatherEnemyPoints(AimPlan& plan);
+    void gatherOwnPoints(AimPlan& plan);
+    float aimCost(const AimPlan& plan, Vec2 stick) const;
     Vec2 offSpikes(Vec2 stick);
     // Where a part can touch (at most kPoints places); returns how many.
     static constexpr int kPoints = 3;

@@ -38,6 +38,62 @@ std::string kindOf(GameObject* o) {
     return t ? t->name() : std::string();
 }
 
+// What a part of the given name gets at creation beyond its template: these
+// names are the contract with the fighter templates.
+struct PartTuning {
+    const char* name;
+    float frequency;                          // of the part's fixed joint
+    const char* displayTag = nullptr;         // the word shown when the part is hurt
+    const char* fixCollider = nullptr;        // resource of the fix collider made for the part
+    const char* fixSibling = nullptr;         // the sibling that fix collider passes through
+    const char* passesThrough[2] = {};        // siblings the part's own box passes through
+    bool legContact = false;                  // the left leg, paired with the right one
+    const char* upperLeg = nullptr;           // a lower leg: the piece its hinge holds to
+    float hingeMin = 0, hingeMax = 0;         // degrees
+};
+
+constexpr PartTuning kPartTunings[] = {
+    {.name = "2Quad_Hand_Left (1)", .frequency = 9, .displayTag = "手部"},
+    {.name = "2Quad_Hand_Right(1)", .frequency = 9, .displayTag = "手部"},
+    {.name = "2Quad_Hand_Left",
+     .frequency = 4,
+     .fixCollider = "Fixleg/BoxCollider_HandLeft",
+     .fixSibling = "2Quad_Hand_Left (1)"},
+    {.name = "2Quad_Hand_Right",
+     .frequency = 4,
+     .fixCollider = "Fixleg/BoxCollider_HandRight",
+     .fixSibling = "2Quad_Hand_Right(1)"},
+    {.name = "3Quad_Leg_Right",
+     .frequency = 8,
+     .fixCollider = "Fixleg/BoxCollider",
+     .fixSibling = "3Quad_Leg_Right (1)",
+     .passesThrough = {"1Quad_Nect (1)_2_bot", "3Quad_Leg_Right (1)"}},
+    {.name = "3Quad_Leg_Left",
+     .frequency = 8,
+     .fixCollider = "Fixleg/BoxCollider",
+     .fixSibling = "3Quad_Leg_Left (1)",
+     .passesThrough = {"1Quad_Nect (1)_2_bot", "3Quad_Leg_Left (1)"},
+     .legContact = true},
+    {.name = "1Quad_Nect (1)_2_bot", .frequency = 9},
+    {.name = "2Quad_NECT (2)_1_top",
+     .frequency = 9,
+     .fixCollider = "Fixleg/BoxCollider_Body",
+     .fixSibling = "1Quad_Nect (1)_2_bot"},
+    {.name = "1Quad_Nect ", .frequency = 18},
+    {.name = "3Quad_Leg_Left (1)", .frequency = 6, .upperLeg = "3Quad_Leg_Left", .hingeMin = -10, .hingeMax = 43},
+    {.name = "3Quad_Leg_Right (1)", .frequency = 6, .upperLeg = "3Quad_Leg_Right", .hingeMin = -43, .hingeMax = 10},
+};
+
+const PartTuning* partTuning(const std::string& name) {
+    for (const PartTuning& t : kPartTunings)
+        if (name == t.name) return &t;
+    return nullptr;
+}
+
+void pushFighter(MovementScript* m, Vec2 v) {
+    if (m) m->add_force(v);
+}
+
 BoxCollider2D* boxOf(GameObject* o) { return o ? o->getComponent<BoxCollider2D>() : nullptr; }
 
 }  // namespace
@@ -108,57 +164,18 @@ void SwapColorOnHit::awake() {
     }
     bolbox = modeBoxerNow();
 
-    // Joint tuning by part name: these names are the contract with the templates.
-    const std::string& n = go->name;
-    auto frequency = [this](float hz) {
-        if (fixedJoint2D) fixedJoint2D->setFrequency(hz);
-    };
-    if (n == "2Quad_Hand_Left (1)" || n == "2Quad_Hand_Right(1)") {
-        nameTag = "手部";
-        frequency(9);
-    }
-    if (n == "2Quad_Hand_Left") {
-        addFixCollider("Fixleg/BoxCollider_HandLeft");
-        nameboxBoxColl = "2Quad_Hand_Left (1)";
-        frequency(4);
-    }
-    if (n == "2Quad_Hand_Right") {
-        frequency(4);
-        addFixCollider("Fixleg/BoxCollider_HandRight");
-        nameboxBoxColl = "2Quad_Hand_Right(1)";
-    }
-    if (n == "3Quad_Leg_Right") {
-        frequency(8);
-        ignoreSiblingBox("1Quad_Nect (1)_2_bot");
-        ignoreSiblingBox("3Quad_Leg_Right (1)");
-        addFixCollider("Fixleg/BoxCollider");
-        nameboxBoxColl = "3Quad_Leg_Right (1)";
-    } else if (n == "1Quad_Nect (1)_2_bot") {
-        frequency(9);
-    } else if (n == "2Quad_NECT (2)_1_top") {
-        frequency(9);
-        addFixCollider("Fixleg/BoxCollider_Body");
-        nameboxBoxColl = "1Quad_Nect (1)_2_bot";
-    } else if (n == "1Quad_Nect ") {
-        frequency(18);
-    }
-    if (n == "3Quad_Leg_Left") {
-        addFixCollider("Fixleg/BoxCollider");
-        nameboxBoxColl = "3Quad_Leg_Left (1)";
-        ignoreSiblingBox("1Quad_Nect (1)_2_bot");
-        ignoreSiblingBox("3Quad_Leg_Left (1)");
-        frequency(8);
-        if (!bolbox) {
-            GameObject* parent = go->parent();
-            GameObject* right = parent ? parent->childNamed("3Quad_Leg_Right") : nullptr;
-            auto* fix = go->addComponent<FixLegContact>();
-            fix->swapMain = this;
-            fix->swapDual = right ? right->getComponent<SwapColorOnHit>() : nullptr;
-            fix->pointMain = go->childNamed("PointForce");
-            fix->pointDual = right ? right->childNamed("PointForce") : nullptr;
-            fix->SetOnStart();
-            fix->checking = true;
+    // Joint tuning and extra pieces by part name.
+    const PartTuning* tuning = partTuning(go->name);
+    if (tuning) {
+        if (tuning->displayTag) nameTag = tuning->displayTag;
+        if (fixedJoint2D) fixedJoint2D->setFrequency(tuning->frequency);
+        if (tuning->fixCollider) {
+            addFixCollider(tuning->fixCollider);
+            nameboxBoxColl = tuning->fixSibling;
         }
+        for (const char* sibling : tuning->passesThrough)
+            if (sibling) ignoreSiblingBox(sibling);
+        if (tuning->legContact && !bolbox) addLegContact();
     }
 
     if (bolbox) {
@@ -170,27 +187,45 @@ void SwapColorOnHit::awake() {
     }
     if (rg2d) rg2d->setInertia(0.31f);
 
-    bool lowerLeft = n == "3Quad_Leg_Left (1)", lowerRight = n == "3Quad_Leg_Right (1)";
-    if (lowerLeft || lowerRight) {
-        frequency(6);
+    if (tuning && tuning->upperLeg) {
+        // A lower leg is pushed less and swings on a limited hinge below its upper piece.
         ratioAddForceHit = 0.2f;
         ratioAddForceDame = 4.0f;
-        auto* hinge = getComponent<HingeJoint2D>();
-        if (!hinge) hinge = go->addComponent<HingeJoint2D>();
-        hinge->setAutoConfigureConnectedAnchor(true);
-        hinge->setAnchor({0, 0.9678017f});
-        limit = lowerLeft ? Vec2{-10, 43} : Vec2{-43, 10};
-        hinge->setLimits(limit.x, limit.y);
-        hinge->setEnableCollision(false);
-        hinge->setUseLimits(true);
-        GameObject* parent = go->parent();
-        GameObject* upper = parent ? parent->childNamed(lowerLeft ? "3Quad_Leg_Left" : "3Quad_Leg_Right") : nullptr;
-        hinge->setConnectedBody(upper ? upper->getComponent<Rigidbody2D>() : nullptr);
+        hingeToUpperLeg(tuning->upperLeg, {tuning->hingeMin, tuning->hingeMax});
     }
 
     isVibration = BadLogic::isVibration;
     fixWeapon = static_cast<bool>(pickUp);
     if (fixedJoint2D) fixedJoint2D->setDampingRatio(1.0f);
+}
+
+// The left leg keeps the two legs from crossing (FixLegContact).
+void SwapColorOnHit::addLegContact() {
+    GameObject* go = gameObject();
+    GameObject* parent = go->parent();
+    GameObject* right = parent ? parent->childNamed("3Quad_Leg_Right") : nullptr;
+    auto* fix = go->addComponent<FixLegContact>();
+    fix->swapMain = this;
+    fix->swapDual = right ? right->getComponent<SwapColorOnHit>() : nullptr;
+    fix->pointMain = go->childNamed("PointForce");
+    fix->pointDual = right ? right->childNamed("PointForce") : nullptr;
+    fix->SetOnStart();
+    fix->checking = true;
+}
+
+void SwapColorOnHit::hingeToUpperLeg(const std::string& upperName, Vec2 limits) {
+    GameObject* go = gameObject();
+    auto* hinge = getComponent<HingeJoint2D>();
+    if (!hinge) hinge = go->addComponent<HingeJoint2D>();
+    hinge->setAutoConfigureConnectedAnchor(true);
+    hinge->setAnchor({0, 0.9678017f});
+    limit = limits;
+    hinge->setLimits(limit.x, limit.y);
+    hinge->setEnableCollision(false);
+    hinge->setUseLimits(true);
+    GameObject* parent = go->parent();
+    GameObject* upper = parent ? parent->childNamed(upperName) : nullptr;
+    hinge->setConnectedBody(upper ? upper->getComponent<Rigidbody2D>() : nullptr);
 }
 
 void SwapColorOnHit::addFixCollider(const std::string& resource) {
@@ -242,156 +277,183 @@ void SwapColorOnHit::start() {
 
 void SwapColorOnHit::onCollisionEnter(const Collision2D& c) { runRules(c); }
 
+// What every rule reads of a contact.
+struct SwapColorOnHit::Contact {
+    GameObject* other;
+    SwapColorOnHit* os;  // the other part, when it is one
+    Vec2 pos;            // this part
+    Vec2 p;              // the contact point
+};
+
 void SwapColorOnHit::runRules(const Collision2D& c) {
     GameObject* other = c.gameObject;
     if (!other) return;
     const Vec2 pos = gameObject()->position();
     const Vec2 p = c.contacts.empty() ? other->position() : c.contacts.front().point;
-    SwapColorOnHit* os = other->getComponent<SwapColorOnHit>();
-    const std::string& otherTag = other->tag;
+    const Contact k{other, other->getComponent<SwapColorOnHit>(), pos, p};
 
     // 0. Damage block: the first handler of a contact decides it.
     tempSwap = nullptr;
-    if (blockdame) {
-        // Only contacts that could have meant something are logged, not a part touching its own fighter.
-        if ((os && os->movement != movement) || otherTag == "SPIKES" || otherTag == "Weapon_Stick")
-            emitHit(0, other, kindOf(other));
+    if (blockdame) return ruleDamageBlock(k);
+    tempSwap = k.os;
+    if (ruleHazard(k) || ruleHeldWeapon(k) || ruleAttackClash(k) || ruleBlowReceived(k) || ruleHeadClash(k) ||
+        ruleBodyContact(k))
         return;
-    }
-    tempSwap = os;
+    ruleSameSide(k);
+}
 
-    auto pushFighter = [](MovementScript* m, Vec2 v) {
-        if (m) m->add_force(v);
-    };
+void SwapColorOnHit::ruleDamageBlock(const Contact& k) {
+    // Only contacts that could have meant something are logged, not a part touching its own fighter.
+    const std::string& otherTag = k.other->tag;
+    if ((k.os && k.os->movement != movement) || otherTag == "SPIKES" || otherTag == "Weapon_Stick")
+        emitHit(0, k.other, kindOf(k.other));
+}
 
-    // 1. Hazard.
-    if (otherTag == "SPIKES") {
-        pushFighter(movement.get(), pos - p);
-        add_force(pos - p, ratioAddForceDame);
-        if (!shield) {
-            std::string kind = kindOf(other);
-            emitHit(1, other, kind);
-            changeColorOnHit();
-            blowKind_ = kind;
-            int d = gameObject()->tag == "头部" ? 2 : 1;
-            if (isPlayer)
-                changeHealth(d);
-            else
-                changeHealthNotSlow(d);
-            playCircle(p);
-            if (kind == "BULLET") other->setActive(false);
-            waitEndFrame(p, nameTag, kind);
-            delayShield();
-            BlockDame_();
-            return;
-        }
-    }
+// 1. Hazard. A shielded part is pushed and the later rules still apply.
+bool SwapColorOnHit::ruleHazard(const Contact& k) {
+    GameObject* other = k.other;
+    if (other->tag != "SPIKES") return false;
+    pushFighter(movement.get(), k.pos - k.p);
+    add_force(k.pos - k.p, ratioAddForceDame);
+    if (shield) return false;
+    std::string kind = kindOf(other);
+    emitHit(1, other, kind);
+    changeColorOnHit();
+    blowKind_ = kind;
+    int d = gameObject()->tag == "头部" ? 2 : 1;
+    if (isPlayer)
+        changeHealth(d);
+    else
+        changeHealthNotSlow(d);
+    playCircle(k.p);
+    if (kind == "BULLET") other->setActive(false);
+    waitEndFrame(k.p, nameTag, kind);
+    delayShield();
+    BlockDame_();
+    return true;
+}
 
-    // 2. Held weapon.
-    if (otherTag == "Weapon_Stick") {
-        stickWeapon = other->getComponent<StickWeaponSeam>();
-        StickWeaponSeam* w = stickWeapon.get();
-        if (w && w->used && !w->blockdame && w->ofPlayer != isPlayer) {
-            emitHit(2, other, kindOf(other));
-            if (!isHit) playSmoke(p);
-            if (isHit && !shield) {
-                hurt(1, kindOf(other));
-                delayShield();
-                waitEndFrame(p, nameTag, kindOf(other));
-                playCircle(p);
-            }
-            pushFighter(movement.get(), pos - p);
-            add_force(pos - p, ratioAddForceDame);
-            w->addFoce_(p - pos);
-            BlockDame_();
-            w->resetBlockDame();
-            return;
-        }
-    }
-
-    // 3. Clash of attacks: nobody is hurt.
-    if (!isHit && isPlayer && !bolbox && !modeBoxer_Fix && otherTag == "EnemyAttack" && os && os->enabled() &&
-        !os->modeBoxer_Fix && !os->blockdame) {
-        emitHit(3, other, kindOf(other));
-        const Vec2 q = other->position();
-        os->add_force(q - p, ratioAddForceHit);
-        pushFighter(os->movement.get(), q - p);
-        playSmoke(p);
-        pushFighter(movement.get(), pos - p);
-        add_force(pos - p, ratioAddForceHit);
+// 2. Held weapon of the other side, swung.
+bool SwapColorOnHit::ruleHeldWeapon(const Contact& k) {
+    GameObject* other = k.other;
+    if (other->tag != "Weapon_Stick") return false;
+    stickWeapon = other->getComponent<StickWeaponSeam>();
+    StickWeaponSeam* w = stickWeapon.get();
+    if (!w || !w->used || w->blockdame || w->ofPlayer == isPlayer) return false;
+    emitHit(2, other, kindOf(other));
+    if (!isHit) playSmoke(k.p);
+    if (isHit && !shield) {
+        hurt(1, kindOf(other));
         delayShield();
-        BlockDame_();
-        os->BlockDame_();
-        return;
+        waitEndFrame(k.p, nameTag, kindOf(other));
+        playCircle(k.p);
     }
+    pushFighter(movement.get(), k.pos - k.p);
+    add_force(k.pos - k.p, ratioAddForceDame);
+    w->addFoce_(k.p - k.pos);
+    BlockDame_();
+    w->resetBlockDame();
+    return true;
+}
 
-    // 4. Blow received. Legs are never hurt by attacking parts.
-    if (!tagHit.empty() && otherTag == tagHit && isHit && os && os->enabled() && !os->modeBoxer_Fix &&
-        gameObject()->tag != "腿部" && !os->blockdame) {
-        pushFighter(movement.get(), pos - p);
-        add_force(pos - p, ratioAddForceDame);
-        pushFighter(os->movement.get(), p - pos);
-        os->add_force(p - pos, ratioAddForceDame);
-        if (!shield) {
-            std::string kind = kindOf(other);
-            emitHit(4, other, kind);
-            hurt(1, kind);
-            playCircle(p);
-            waitEndFrame(p, nameTag, kind);
-            delayShield();
-            BlockDame_();
-            os->BlockDame_();
-            return;
-        }
+// 3. Clash of attacks: nobody is hurt.
+bool SwapColorOnHit::ruleAttackClash(const Contact& k) {
+    SwapColorOnHit* os = k.os;
+    if (isHit || !isPlayer || bolbox || modeBoxer_Fix || k.other->tag != "EnemyAttack" || !os || !os->enabled() ||
+        os->modeBoxer_Fix || os->blockdame)
+        return false;
+    emitHit(3, k.other, kindOf(k.other));
+    const Vec2 q = k.other->position();
+    os->add_force(q - k.p, ratioAddForceHit);
+    pushFighter(os->movement.get(), q - k.p);
+    playSmoke(k.p);
+    pushFighter(movement.get(), k.pos - k.p);
+    add_force(k.pos - k.p, ratioAddForceHit);
+    delayShield();
+    BlockDame_();
+    os->BlockDame_();
+    return true;
+}
+
+// 4. Blow received. Legs are never hurt by attacking parts; a shielded part is
+// pushed and the later rules still apply.
+bool SwapColorOnHit::ruleBlowReceived(const Contact& k) {
+    SwapColorOnHit* os = k.os;
+    if (tagHit.empty() || k.other->tag != tagHit || !isHit || !os || !os->enabled() || os->modeBoxer_Fix ||
+        gameObject()->tag == "腿部" || os->blockdame)
+        return false;
+    pushFighter(movement.get(), k.pos - k.p);
+    add_force(k.pos - k.p, ratioAddForceDame);
+    pushFighter(os->movement.get(), k.p - k.pos);
+    os->add_force(k.p - k.pos, ratioAddForceDame);
+    if (shield) return false;
+    std::string kind = kindOf(k.other);
+    emitHit(4, k.other, kind);
+    hurt(1, kind);
+    playCircle(k.p);
+    waitEndFrame(k.p, nameTag, kind);
+    delayShield();
+    BlockDame_();
+    os->BlockDame_();
+    return true;
+}
+
+// 5. Head clash, judged by the player's head.
+bool SwapColorOnHit::ruleHeadClash(const Contact& k) {
+    SwapColorOnHit* os = k.os;
+    if (!isHead || !isPlayer || modeBoxer_Fix || k.other->tag != "头部" || !os || !os->enabled() || os->blockdame)
+        return false;
+    emitHit(5, k.other, "BOUNCE");
+    os->add_force(k.p - k.pos, ratioAddForceDame);
+    if (!os->shield) {
+        os->hurt(2, "BOUNCE");
+        os->delayShield();
     }
-
-    // 5. Head clash, judged by the player's head.
-    if (isHead && isPlayer && !modeBoxer_Fix && otherTag == "头部" && os && os->enabled() && !os->blockdame) {
-        emitHit(5, other, "BOUNCE");
-        os->add_force(p - pos, ratioAddForceDame);
-        if (!os->shield) {
-            os->hurt(2, "BOUNCE");
-            os->delayShield();
-        }
-        pushFighter(movement.get(), pos - p);
-        add_force(pos - p, ratioAddForceDame);
-        if (!shield) {
-            hurt(2, "BOUNCE");
-            waitEndFrame(p, nameTag, "BOUNCE");
-            playCircle(p);
-            delayShield();
-        }
-        BlockDame_();
-        os->BlockDame_();
-        return;
+    pushFighter(movement.get(), k.pos - k.p);
+    add_force(k.pos - k.p, ratioAddForceDame);
+    if (!shield) {
+        hurt(2, "BOUNCE");
+        waitEndFrame(k.p, nameTag, "BOUNCE");
+        playCircle(k.p);
+        delayShield();
     }
+    BlockDame_();
+    os->BlockDame_();
+    return true;
+}
 
-    // 6. Body contact between the two sides.
-    if (isHit && !isHead && !modeBoxer_Fix && other->layer() != gameObject()->layer() && os &&
-        os->tagName != tagName && os->isHit && os->enabled() && !os->modeBoxer_Fix && !os->blockdame) {
-        emitHit(6, other, "BUTT");
-        if (os->isHead && !shield) {
-            hurt(1, "BUTT");
-            playCircle(p);
-            waitEndFrame(p, nameTag, "BUTT");
-            delayShield();
-        }
-        GameObject* r = gameObject()->parent();
-        GameObject* s = other->parent();
-        if (r) pushFighter(movement.get(), r->position() - p);
-        if (s) pushFighter(os->movement.get(), s->position() - p);
-        BlockDame_();
-        os->BlockDame_();
-        return;
+// 6. Body contact between the two sides.
+bool SwapColorOnHit::ruleBodyContact(const Contact& k) {
+    SwapColorOnHit* os = k.os;
+    GameObject* other = k.other;
+    if (!isHit || isHead || modeBoxer_Fix || other->layer() == gameObject()->layer() || !os ||
+        os->tagName == tagName || !os->isHit || !os->enabled() || os->modeBoxer_Fix || os->blockdame)
+        return false;
+    emitHit(6, other, "BUTT");
+    if (os->isHead && !shield) {
+        hurt(1, "BUTT");
+        playCircle(k.p);
+        waitEndFrame(k.p, nameTag, "BUTT");
+        delayShield();
     }
+    GameObject* r = gameObject()->parent();
+    GameObject* s = other->parent();
+    if (r) pushFighter(movement.get(), r->position() - k.p);
+    if (s) pushFighter(os->movement.get(), s->position() - k.p);
+    BlockDame_();
+    os->BlockDame_();
+    return true;
+}
 
-    // 7. Same-side contact between two fighters. Parts of one fighter share
-    // their locomotion and never push it.
+// 7. Same-side contact between two fighters. Parts of one fighter share their
+// locomotion and never push it.
+void SwapColorOnHit::ruleSameSide(const Contact& k) {
     if (death) return;
-    if (os && os->movement && !os->movement->addForceFixAI && other->parent() != gameObject()->parent() &&
+    SwapColorOnHit* os = k.os;
+    if (os && os->movement && !os->movement->addForceFixAI && k.other->parent() != gameObject()->parent() &&
         os->isPlayer == isPlayer && os->movement != movement) {
-        emitHit(7, other, kindOf(other));
-        os->movement->add_force_FixAI(p - pos);
+        emitHit(7, k.other, kindOf(k.other));
+        os->movement->add_force_FixAI(k.p - k.pos);
     }
 }
 

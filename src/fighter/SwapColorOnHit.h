@@ -104,12 +104,25 @@ public:
 
 private:
     void runRules(const Collision2D& c);
+    // One function per collision rule, tried in this order; true when the rule
+    // took the contact and no later one is tried.
+    struct Contact;
+    void ruleDamageBlock(const Contact& k);
+    bool ruleHazard(const Contact& k);
+    bool ruleHeldWeapon(const Contact& k);
+    bool ruleAttackClash(const Contact& k);
+    bool ruleBlowReceived(const Contact& k);
+    bool ruleHeadClash(const Contact& k);
+    bool ruleBodyContact(const Contact& k);
+    void ruleSameSide(const Contact& k);
     void lungeTrigger(Collider2D* other);
     void hurt(int d, const std::string& kind);
     void emitHit(int rule, GameObject* other, const std::string& kind);
     void emitDamage(int amount);
     void addFixCollider(const std::string& resource);
     void ignoreSiblingBox(const std::string& sibling);
+    void addLegContact();
+    void hingeToUpperLeg(const std::string& upperName, Vec2 limits);
     void collectSprites();
     // Colour (and drawing order) of every sprite of the part except those tagged "BLOCKCOLOR".
     void paint(Color c, int order);

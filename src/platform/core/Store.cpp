@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -449,6 +450,86 @@ bool restoreInto(State& s, long long backupRows) {
     return true;
 }
 
+// The main file's first open. An empty one is not opened at all, so it is kept
+// aside exactly as found.
+OpenResult firstOpen(State& s, bool existed, std::string& why) {
+    std::error_code ec;
+    auto bytes = [&](const std::string& f) { return fs::exists(f, ec) ? fs::file_size(f, ec) : 0; };
+    if (existed && bytes(s.path) == 0 && bytes(s.path + "-wal") == 0) {
+        why = "it is empty";
+        return OpenResult::Odd;
+    }
+    return openMain(s, why);
+}
+
+// Empty, missing or not a store: a copy with progress wins over first-run
+// defaults. Returns how the open goes on, or nothing when it ends here.
+std::optional<OpenResult> settleOdd(State& s, bool existed, std::string& why) {
+    closeDb(s.db);
+    long long keys = backupKeys(bakPath());
+    std::string what = existed ? why : "it is missing";
+    if (keys > 0) {
+        std::string aside;
+        if (existed) {
+            aside = moveAside(s.path);
+            if (aside.empty()) {
+                Log::error("store: " + s.path + " (" + what + ") could not be moved aside; progress will not be kept this run");
+                s.warnedUnsaved = true;
+                return std::nullopt;
+            }
+        }
+        if (restoreInto(s, keys)) {
+            Log::error("store: " + s.path + " was not a store (" + what + "); restored " +
+                       std::to_string(s.values.size()) + " keys from the last good copy " + bakPath() +
+                       (aside.empty() ? "" : ", the odd file kept as " + aside));
+            return std::nullopt;
+        }
+        return OpenResult::Damaged;  // start a new file
+    }
+    // Somebody else's database: never write into it.
+    if (why == "it has no prefs table") return OpenResult::Damaged;
+    why.clear();
+    OpenResult r = openChecked(s.path, s.db, why, true);
+    if (r == OpenResult::Ok && !createTable(s.db, why)) r = OpenResult::Failed;
+    return r;
+}
+
+// A damaged main file is moved aside and a new one started, from the last good
+// copy when there is one. False when the run goes on without a kept store.
+bool replaceDamaged(State& s, std::string& why) {
+    closeDb(s.db);
+    s.values.clear();
+    std::error_code ec;
+    if (fs::exists(s.path, ec)) {
+        std::string aside = moveAside(s.path);
+        if (aside.empty()) {
+            // Never write over a damaged file we could not move.
+            Log::error("store: " + s.path + " is damaged (" + why +
+                       ") and could not be moved aside; progress will not be kept this run");
+            s.warnedUnsaved = true;
+            return false;
+        }
+        Log::error("store: " + s.path + " is damaged (" + why + "); kept as " + aside);
+    }
+    bool restored = restoreFromBackup(s.path, bakPath());
+    why.clear();
+    OpenResult r = openMain(s, why);
+    if (r == OpenResult::Odd && !restored) r = createTable(s.db, why) ? OpenResult::Ok : OpenResult::Failed;
+    if (r != OpenResult::Ok) {
+        closeDb(s.db);
+        s.values.clear();
+        Log::error("store: cannot start a new " + s.path + " (" + why + "); progress will not be kept");
+        s.warnedUnsaved = true;
+        return false;
+    }
+    if (restored)
+        Log::warning("store: started from the last good copy " + bakPath() + " (" + std::to_string(s.values.size()) +
+                     " keys)");
+    else
+        Log::warning("store: no good copy kept; starting empty");
+    return true;
+}
+
 }  // namespace
 
 void Store::open(const std::string& dataDir) {
@@ -477,15 +558,7 @@ void Store::open(const std::string& dataDir) {
 
     const bool existed = fs::exists(s.path, ec);
     std::string why;
-    OpenResult r;
-    auto bytes = [&](const std::string& f) { return fs::exists(f, ec) ? fs::file_size(f, ec) : 0; };
-    if (existed && bytes(s.path) == 0 && bytes(s.path + "-wal") == 0) {
-        // Not opened at all, so it is kept aside exactly as found.
-        why = "it is empty";
-        r = OpenResult::Odd;
-    } else {
-        r = openMain(s, why);
-    }
+    OpenResult r = firstOpen(s, existed, why);
     if (r == OpenResult::Failed && existed && openReadOnly(s, why)) return;
 
     if (r == OpenResult::Ok && s.values.empty()) {
@@ -498,66 +571,12 @@ void Store::open(const std::string& dataDir) {
             return;
         }
     } else if (r == OpenResult::Odd) {
-        // Empty, missing or not a store: a copy with progress wins over first-run defaults.
-        closeDb(s.db);
-        long long keys = backupKeys(bakPath());
-        std::string what = existed ? why : "it is missing";
-        if (keys > 0) {
-            std::string aside;
-            if (existed) {
-                aside = moveAside(s.path);
-                if (aside.empty()) {
-                    Log::error("store: " + s.path + " (" + what + ") could not be moved aside; progress will not be kept this run");
-                    s.warnedUnsaved = true;
-                    return;
-                }
-            }
-            if (restoreInto(s, keys)) {
-                Log::error("store: " + s.path + " was not a store (" + what + "); restored " +
-                           std::to_string(s.values.size()) + " keys from the last good copy " + bakPath() +
-                           (aside.empty() ? "" : ", the odd file kept as " + aside));
-                return;
-            }
-            r = OpenResult::Damaged;  // start a new file below
-        } else if (why == "it has no prefs table") {
-            // Somebody else's database: never write into it.
-            r = OpenResult::Damaged;
-        } else {
-            why.clear();
-            r = openChecked(s.path, s.db, why, true);
-            if (r == OpenResult::Ok && !createTable(s.db, why)) r = OpenResult::Failed;
-        }
+        std::optional<OpenResult> next = settleOdd(s, existed, why);
+        if (!next) return;
+        r = *next;
     }
     if (r == OpenResult::Damaged) {
-        closeDb(s.db);
-        s.values.clear();
-        if (fs::exists(s.path, ec)) {
-            std::string aside = moveAside(s.path);
-            if (aside.empty()) {
-                // Never write over a damaged file we could not move.
-                Log::error("store: " + s.path + " is damaged (" + why +
-                           ") and could not be moved aside; progress will not be kept this run");
-                s.warnedUnsaved = true;
-                return;
-            }
-            Log::error("store: " + s.path + " is damaged (" + why + "); kept as " + aside);
-        }
-        bool restored = restoreFromBackup(s.path, bakPath());
-        why.clear();
-        r = openMain(s, why);
-        if (r == OpenResult::Odd && !restored) r = createTable(s.db, why) ? OpenResult::Ok : OpenResult::Failed;
-        if (r != OpenResult::Ok) {
-            closeDb(s.db);
-            s.values.clear();
-            Log::error("store: cannot start a new " + s.path + " (" + why + "); progress will not be kept");
-            s.warnedUnsaved = true;
-            return;
-        }
-        if (restored)
-            Log::warning("store: started from the last good copy " + bakPath() + " (" +
-                         std::to_string(s.values.size()) + " keys)");
-        else
-            Log::warning("store: no good copy kept; starting empty");
+        if (!replaceDamaged(s, why)) return;
     } else if (r == OpenResult::Failed) {
         closeDb(s.db);
         s.values.clear();

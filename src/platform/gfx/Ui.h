@@ -50,6 +50,8 @@ struct UiCall {
     std::string argument;  // optional, parsed by the bound action
     void fields(FieldVisitor& f);
     bool invoke() const;   // false (logged) when the target or method is missing
+    // The calls of one UI event, in order.
+    static void invokeAll(const std::vector<UiCall>& calls);
 };
 
 // Methods of game components that content may bind to UI events. In a game .cpp:

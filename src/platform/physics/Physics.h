@@ -1,7 +1,7 @@
 #pragma once
 // 2D rigid-body physics for game code: bodies, colliders, joints, layers and
 // collision callbacks. Game code sees only these components; the simulation
-// behind them lives in PhysicsSystem.cpp.
+// behind them lives in PhysicsSystem.cpp (with PhysicsBuild.cpp and PhysicsTouches.cpp).
 //
 // Semantics the game relies on:
 // - A body's world pose is its own: a body whose object is a child of another

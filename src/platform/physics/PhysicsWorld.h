@@ -3,6 +3,7 @@
 // in step with the scene. Only the physics sources include this file.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,31 @@ inline std::uint32_t layerMask[Physics2D::kLayers] = {
 
 inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+// The collider a Box2D fixture (or its user data owner) belongs to.
+template <class T>
+inline Collider2D* colliderOf(T* fixture) {
+    return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+}
+
+template <class V, class T>
+inline void eraseValue(V& v, T* x) {
+    v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+inline b2BodyType toB2(BodyType t) {
+    switch (t) {
+        case BodyType::Kinematic: return b2_kinematicBody;
+        case BodyType::Static: return b2_staticBody;
+        default: return b2_dynamicBody;
+    }
+}
+
+// Layers outside the 32 named ones collide as the default layer.
+inline int layerOf(const GameObject* o) {
+    int l = o->layer();
+    return (l >= 0 && l < Physics2D::kLayers) ? l : 0;
+}
 
 // One object on the path from a scene root to a body or static collider. Nodes
 // are kept parents first, so a pass in order sees every parent before its children.

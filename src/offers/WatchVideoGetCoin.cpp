@@ -1,0 +1,99 @@
+#include "Offers.h"
+
+#include "BoosterManager.h"
+#include "CoinManager.h"
+#include "Events.h"
+#include "OfferCommon.h"
+#include "Registry.h"
+#include "Sta.h"
+#include "Store.h"
+#include "StoredKeys.h"
+#include "Ui.h"
+
+namespace brunthe {
+
+using offers::show;
+
+BRUNTHE_REGISTER_COMPONENT(WatchVideoGetCoin);
+BRUNTHE_UI_ACTION(WatchVideoGetCoin, choxemvideo);
+BRUNTHE_UI_ACTION(WatchVideoGetCoin, OnCLickQua);
+BRUNTHE_UI_ACTION(WatchVideoGetCoin, clickBack);
+BRUNTHE_UI_ACTION(WatchVideoGetCoin, OnFinishVideo);
+
+void WatchVideoGetCoin::fields(FieldVisitor& f) {
+    f("goPanel", goPanel);
+    f("blockClick", blockClick);
+    f("blockQua", blockQua);
+    f("effetQua", effetQua);
+    f("buy", buy);
+    f("videoTime", videoTime);
+}
+
+void WatchVideoGetCoin::awake() {
+    Instance = this;
+    // The first start of the game opens the draws; later ones open with each new day.
+    if (!Store::hasKey(keys::WATCHVIDEO)) {
+        Store::setInt(keys::WATCHVIDEO, 1);
+        Store::setInt(keys::COUNTVIDEO, 0);
+        Store::save();
+    }
+    watchVideo = Store::getInt(keys::WATCHVIDEO) == 1;
+    countVideo = Store::getInt(keys::COUNTVIDEO);
+    show(effetQua, watchVideo);
+    show(blockClick, !watchVideo);
+}
+
+void WatchVideoGetCoin::start() {
+    show(goPanel, false);
+    startSequence(newDayCheck());
+}
+
+// The draws come back each day: the daily check of the title scene has run by
+// the end of its first frame.
+Seq WatchVideoGetCoin::newDayCheck() {
+    co_await NextFrame{};
+    if (Sta::isNewDay && !watchVideo) choxemvideo();
+}
+
+void WatchVideoGetCoin::choxemvideo() {
+    watchVideo = true;
+    Store::setInt(keys::WATCHVIDEO, 1);
+    Store::setInt(keys::COUNTVIDEO, 0);
+    Store::save();
+    countVideo = 0;
+    show(blockClick, false);
+    show(effetQua, true);
+}
+
+void WatchVideoGetCoin::OnCLickQua() {
+    if (!watchVideo) return;
+    show(goPanel, true);
+    CoinManager::GetCoin();
+}
+
+void WatchVideoGetCoin::clickBack() { show(goPanel, false); }
+
+void WatchVideoGetCoin::OnFinishVideo() {
+    if (!watchVideo) return;  // no draw left: the blocker's press must not reach a draw
+    if (PanelWatchVideo* p = PanelWatchVideo::Instance.get(); p && !p->play) p->StartAnim();
+}
+
+void WatchVideoGetCoin::randomCoin(int coin) {
+    countVideo += 1;
+    CoinManager::GetCoin();
+    CoinManager::coin += coin;
+    CoinManager::UpCoin();
+    if (countVideo >= videoTime) {
+        show(blockClick, true);
+        watchVideo = false;
+        show(effetQua, false);
+        Store::setInt(keys::WATCHVIDEO, 0);
+        Store::save();
+    }
+    Store::setInt(keys::COUNTVIDEO, countVideo);
+    Store::save();
+    if (EventAnimBuyCompleted* b = buy.get()) b->setTextCoin("+ " + std::to_string(coin));
+    Events::emit("offer", {{"offer", "randomCoins"}, {"result", "Granted"}, {"coins", coin}, {"draws", countVideo}});
+}
+
+}  // namespace brunthe
