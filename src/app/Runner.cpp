@@ -17,6 +17,7 @@
 #include "BoardService.h"
 #include "BoardClient.h"
 #include "Boot.h"
+#include "ContentCheck.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
@@ -57,6 +58,7 @@ struct Options {
     unsigned long long seed = 1;
     std::string dataDir, date, input, events, summary, screenshots;
     std::string writeClips;  // --write-clips: the folder the clips go to, and nothing runs
+    bool checkContent = false;  // --check-content: the content's check alone
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
@@ -196,6 +198,7 @@ const Flag kFlags[] = {
              return why = "needs seconds from " + numberText(kMinEvery) + " to " + numberText(kMaxEvery), false;
          return true;
      }},
+    {"check-content", nullptr, [](const std::string&, Options& o, std::string&) { return o.checkContent = true, true; }},
     {"autoplay", nullptr, noCheck},
     {"channel", "NAME", noCheck},
     {"sucai", nullptr, noCheck},
@@ -307,7 +310,7 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
                 return error = "--replay takes the run from the recording; leave out --" + name, false;
         return true;
     }
-    if (!o.writeClips.empty()) return true;  // nothing runs
+    if (!o.writeClips.empty() || o.checkContent) return true;  // nothing runs
     if (o.seconds >= 0 && o.frames >= 0) return error = "give --seconds or --frames, not both", false;
     if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
     if (o.seconds >= 0) {
@@ -599,6 +602,22 @@ void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems
     }
 }
 
+// Prints every fault of the content, one line each; false when there is any.
+bool contentIsWhole(Engine& engine) {
+    std::vector<std::string> faults = checkContent(engine);
+    for (auto& f : faults) std::fprintf(stderr, "brunthe: %s\n", f.c_str());
+    return faults.empty();
+}
+
+// --check-content: the check, and nothing runs or is written.
+int checkContentOnly() {
+    Engine engine;
+    Systems systems(engine, true);
+    if (!contentIsWhole(engine)) return kContentError;
+    std::printf("brunthe: the content is whole\n");
+    return 0;
+}
+
 // The engine's life: its systems, the phone side, the first scene and the
 // frames. Returns the run's exit code.
 int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples) {
@@ -607,6 +626,8 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     Systems systems(engine, o.headless);
     if (o.width > 0)
         if (GfxSystem* g = GfxSystem::current()) g->resize(o.width, o.height);  // a window keeps its own size
+    // Every file before the first frame: a fault stops the run, not a scene later.
+    if (!contentIsWhole(engine)) return kContentError;
     engine.addSystem(&script);
     TimeScaleWatch watch;
     engine.addSystem(&watch);
@@ -672,6 +693,7 @@ int runMain(int argc, char** argv) {
     if (!readArguments(argc, argv, o, replay)) return kBadArguments;
     RunConfig::headless = o.headless;
     if (!o.writeClips.empty()) return writeClips(o);
+    if (o.checkContent) return checkContentOnly();
 
     ScriptedInput script;
     Samples samples;

@@ -656,6 +656,12 @@ void Engine::unloadScene() {
                         pendingStart_.end());
 }
 
+bool Engine::checkSceneSections(const nlohmann::json& doc, std::string& error) const {
+    for (auto* s : systems_)
+        if (!s->checkScene(doc, error)) return false;
+    return true;
+}
+
 bool Engine::loadSceneNow(const std::string& name) {
     if (walking_) {
         // Not under the feet of a running walk: at the end of the frame instead.
@@ -674,11 +680,10 @@ bool Engine::loadSceneNow(const std::string& name) {
     }
     // The cache keeps the document while the scene loads (and for later loads).
     const nlohmann::json& doc = *docp;
-    for (auto* s : systems_)
-        if (!s->checkScene(doc, error)) {
-            Log::error("content/scenes/" + name + ".json: " + error);
-            return false;
-        }
+    if (!checkSceneSections(doc, error)) {
+        Log::error("content/scenes/" + name + ".json: " + error);
+        return false;
+    }
     std::vector<GameObject*> built;
     if (!Content::buildScene(*this, name, doc, built, error)) {
         Log::error(error);

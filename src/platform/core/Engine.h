@@ -126,6 +126,9 @@ public:
     void loadScene(const std::string& name);
     void loadScene(int buildIndex);
     // Loads at once (the runner's first scene, tests). False on a content error.
+    // Asks every system whether it can read the sections of `doc` it uses
+    // (loadSceneNow asks the same before it builds anything).
+    bool checkSceneSections(const nlohmann::json& doc, std::string& error) const;
     bool loadSceneNow(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     int sceneIndex() const;
