@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "BadLogic.h"
+#include "CameraPorts.h"
 #include "Camera.h"
 #include "Engine.h"
 #include "OldTVScript.h"
 #include "Registry.h"
+#include "SlowMotionScript.h"
 
 namespace brunthe {
 
@@ -22,7 +24,6 @@ void CameraScript::fields(FieldVisitor& f) {
 
 void CameraScript::providePorts(Ports& p) {
     p.provide<FightCameraPort>(&fighterSide_, lifeToken());
-    p.provide<FightCameraControl>(this, lifeToken());
 }
 
 void CameraScript::start() {
@@ -114,7 +115,7 @@ void CameraScript::lateUpdate() {
         camObj->setPosition(target);
     }
     contact = (camObj->position() - target).length() <= 0.05f;
-    if (auto* s = port<SlowMotionControl>()) s->setLookedPlayer(check(point_Cam_check));
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) s->setLookedPlayer(check(point_Cam_check));
 }
 
 bool CameraScript::check(Vec2 temp) {

@@ -1,13 +1,13 @@
 #include "EndScreens.h"
 
 #include "ADManager.h"
+#include "AudioPlayers.h"
 #include "BadLogic.h"
 #include "Engine.h"
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
 #include "HealthScript.h"
 #include "Log.h"
-#include "MatchLinks.h"
 #include "MatchPorts.h"
 #include "MovementScript.h"
 #include "PlayerMovement.h"
@@ -65,10 +65,10 @@ void EndGameScript::onWin() {
     Sta::isJS = false;
     if (GUIManager* gm = GUIManager::Instance.get()) gm->delayLoad_ToLevel2();
     if (Sta::isPlayAD) {
-        matchlink::openAd("dj_mfzs");
+        if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("dj_mfzs");
         Sta::isPlayAD = false;
     } else {
-        matchlink::openAd("level_win");
+        if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("level_win");
     }
     hideHudPlay();
     show(titleWin, true);
@@ -258,7 +258,7 @@ void ContinueScript::OnClickContinue() {
 }
 
 Seq ContinueScript::loadContinue() {
-    matchlink::musicStop();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
     RAMMode::nameMode = modeName;
     RAMMode::nameLevel = std::to_string(levelName);
     BadLogic::speedVelocity = Store::getFloat(keys::GAMESPEED);

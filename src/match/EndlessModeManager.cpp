@@ -1,6 +1,6 @@
 #include "EndlessModeManager.h"
 
-#include "CameraPorts.h"
+#include "CameraScript.h"
 #include "EnemiesManager.h"
 #include "Engine.h"
 #include "GUIScreenSpace.h"
@@ -39,7 +39,7 @@ void EndlessModeManager::_GetEnemy(Vec2 pos) {
 
 void EndlessModeManager::replaceFallen() {
     Vec2 at;
-    auto* cam = port<FightCameraControl>();
+    CameraScript* cam = CameraScript::Instance.get();
     if (GameObject* follow = cam ? cam->followPoint() : nullptr)
         at = follow->position();
     else if (PlayerMovement* p = PlayerMovement::Instance.get())

@@ -7,8 +7,8 @@
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
 #include "HealthScript.h"
+#include "HitEffects.h"
 #include "MatchEvents.h"
-#include "MatchLinks.h"
 #include "MatchPorts.h"
 #include "PlayerMovement.h"
 #include "RAMMode.h"
@@ -80,7 +80,7 @@ void EnemiesManager::removeEnemy_(Vec2 pos) {
         startSequence(coinGate());
     }
     CoinManager::coin += coinTemp;
-    matchlink::coinText(pos, std::to_string(coinTemp));
+    if (TextCoinManager* t = TextCoinManager::Instance.get()) t->playEffect(pos, std::to_string(coinTemp));
     if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) hud->setCoin(CoinManager::coin);
     CoinManager::UpCoin();
     emitCoins(coinTemp);

@@ -1,11 +1,12 @@
 #include "TitleFlow.h"
 
 #include "ADManager.h"
+#include "AudioPlayers.h"
 #include "Browser.h"
-#include "CameraPorts.h"
 #include "CoinManager.h"
 #include "CoreManager.h"
 #include "DailyReward.h"
+#include "EffectFadeCamera.h"
 #include "Engine.h"
 #include "Events.h"
 #include "FadeScript.h"
@@ -75,7 +76,7 @@ void show(const Ref<GameObject>& o, bool on) {
 bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
 
 void stopMusic() {
-    if (auto* m = port<MusicPort>()) m->stopMusic();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
 }
 
 }  // namespace
@@ -155,8 +156,8 @@ void StartManager::start() {
         Store::setInt(keys::ToLevel, 0);
         Store::save();
     }
-    if (auto* a = port<AudioSwitchPort>()) a->changeInfo();
-    if (auto* m = port<MusicPort>()) m->playClipBG();
+    if (MusicAndSoundMan* a = MusicAndSoundMan::Instance.get()) a->changeInfo();
+    if (MusicManager* m = MusicManager::Instance.get()) m->playClipBG();
     CoinManager::GetToltalStar();
 }
 
@@ -165,7 +166,7 @@ void StartManager::fadeIn(float d) {
 }
 
 void StartManager::cameraMove(int n) {
-    if (auto* c = port<MenuCameraPort>()) c->PlayEffect(n);
+    if (EffectFadeCamera* c = EffectFadeCamera::Instance.get()) c->PlayEffect(n);
 }
 
 void StartManager::one_player() {

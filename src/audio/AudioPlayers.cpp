@@ -57,6 +57,14 @@ void MusicManager::stopMusic() {
     if (admusicBG) admusicBG->stop();
 }
 
+void MusicManager::pauseBG() {
+    if (admusicBG) admusicBG->pause();
+}
+
+void MusicManager::playBG() {
+    if (admusicBG) admusicBG->play();
+}
+
 // ---------------------------------------------------------------- sound effects
 
 void SoundManager::fields(FieldVisitor& f) {
@@ -73,11 +81,11 @@ void SoundManager::fields(FieldVisitor& f) {
 
 void SoundManager::providePorts(Ports& p) {
     // One player per run: a living one (kept from an earlier scene) stays the only one.
-    if (p.get<SoundEffectsPort>()) {
+    if (Instance) {
         duplicate_ = true;
         return;
     }
-    p.provide<SoundEffectsPort>(this, lifeToken());
+    Instance = this;
     p.provide<FightSoundsPort>(&fighterSide_, lifeToken());
 }
 
