@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "Ui.h"
 
@@ -151,7 +152,7 @@ void MusicAndSoundMan::changeInfo() {
     for (auto& ref : AD) {
         AudioSource* s = ref.get();
         if (!s) continue;
-        s->mute = s->gameObject()->tag == "MUSIC" ? !isMusic : !isSound;
+        s->mute = s->gameObject()->tag == tags::kMusic ? !isMusic : !isSound;
     }
     BadLogic::isVibration = optionOn(keys::VIBRATION);
 }

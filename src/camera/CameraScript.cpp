@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "BadLogic.h"
-#include "CameraPorts.h"
 #include "Camera.h"
+#include "CameraPorts.h"
 #include "Engine.h"
 #include "OldTVScript.h"
 #include "Registry.h"
 #include "SlowMotionScript.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -28,7 +29,7 @@ void CameraScript::providePorts(Ports& p) {
 
 void CameraScript::start() {
     Engine& engine = Engine::current();
-    if (GameObject* p = engine.findWithTag("Player")) player = p->childNamed("FollowPoint");
+    if (GameObject* p = engine.findWithTag(tags::kPlayer)) player = p->childNamed("FollowPoint");
     enemiesTrans.clear();
     if (auto* roster = port<FightRosterView>()) {
         const char* point = modeBoxerNow() ? "1Quad_Nect (1)_2_bot" : "CenterPoint";

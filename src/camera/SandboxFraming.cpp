@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "Registry.h"
 #include "SlowMotionScript.h"
+#include "Tags.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -17,7 +18,7 @@ void SandboxFraming::providePorts(Ports& p) {
     p.provide<ReadyCountdownPort>(this, lifeToken());
 }
 
-std::vector<GameObject*> SandboxFraming::framedEnemies() { return Engine::current().findAllWithTag("Enemy"); }
+std::vector<GameObject*> SandboxFraming::framedEnemies() { return Engine::current().findAllWithTag(tags::kEnemy); }
 
 void SandboxFraming::start() {
     if (MusicAndSoundMan* a = MusicAndSoundMan::Instance.get()) a->changeInfo();

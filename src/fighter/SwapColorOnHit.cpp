@@ -15,6 +15,7 @@
 #include "Physics.h"
 #include "Registry.h"
 #include "SetupScript.h"
+#include "Tags.h"
 #include "Time.h"
 #include "TypeAttack.h"
 #include "Vibration.h"
@@ -83,7 +84,7 @@ void SwapColorOnHit::awake() {
     if (!nameTag.empty()) {
         go->tag = nameTag;
         isHit = true;
-        tagHit = side == kPlayerSide ? "EnemyAttack" : "PlayerAttack";
+        tagHit = side == kPlayerSide ? tags::kEnemyAttack : tags::kPlayerAttack;
     } else if (!nameTagAttack.empty()) {
         isHit = false;
         go->tag = side + nameTagAttack;
@@ -91,16 +92,16 @@ void SwapColorOnHit::awake() {
 
     isPlayer = side == kPlayerSide;
     side_ = isPlayer ? "player" : "enemy";
-    isHead = nameTag == "HEAD";
+    isHead = nameTag == tags::kJudgingHead;
     blockdame_death = false;
-    isBody = nameTag == "BODY";
-    isHand = nameTag == "ARM";
+    isBody = nameTag == tags::kBody;
+    isHand = nameTag == tags::kArm;
     if (isLeg) {
         pickUp = getComponent<PickUpWeaponSeam>();
-        nameTag = "腿部";
+        nameTag = tags::kLeg;
     }
     death = false;
-    tagTriggerCheckAttack = isPlayer ? "SLOWTRIGGER" : "SLOW_PLAYER";
+    tagTriggerCheckAttack = isPlayer ? tags::kSlowTrigger : tags::kSlowPlayer;
     if (!isHit) trans_pointAT = go->childNamed("PointForce");
     if (setup) {
         autoAttack = setup->autoAttack;
@@ -114,7 +115,7 @@ void SwapColorOnHit::awake() {
         if (fixedJoint2D) fixedJoint2D->setFrequency(hz);
     };
     if (n == "2Quad_Hand_Left (1)" || n == "2Quad_Hand_Right(1)") {
-        nameTag = "手部";
+        nameTag = tags::kHand;
         frequency(9);
     }
     if (n == "2Quad_Hand_Left") {
@@ -254,7 +255,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     tempSwap = nullptr;
     if (blockdame) {
         // Only contacts that could have meant something are logged, not a part touching its own fighter.
-        if ((os && os->movement != movement) || otherTag == "SPIKES" || otherTag == "Weapon_Stick")
+        if ((os && os->movement != movement) || otherTag == tags::kSpikes || otherTag == tags::kWeaponStick)
             emitHit(0, other, kindOf(other));
         return;
     }
@@ -265,7 +266,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     };
 
     // 1. Hazard.
-    if (otherTag == "SPIKES") {
+    if (otherTag == tags::kSpikes) {
         pushFighter(movement.get(), pos - p);
         add_force(pos - p, ratioAddForceDame);
         if (!shield) {
@@ -273,7 +274,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
             emitHit(1, other, kind);
             changeColorOnHit();
             blowKind_ = kind;
-            int d = gameObject()->tag == "头部" ? 2 : 1;
+            int d = gameObject()->tag == tags::kHead ? 2 : 1;
             if (isPlayer)
                 changeHealth(d);
             else
@@ -288,7 +289,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     }
 
     // 2. Held weapon.
-    if (otherTag == "Weapon_Stick") {
+    if (otherTag == tags::kWeaponStick) {
         stickWeapon = other->getComponent<StickWeaponSeam>();
         StickWeaponSeam* w = stickWeapon.get();
         if (w && w->used && !w->blockdame && w->ofPlayer != isPlayer) {
@@ -310,7 +311,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     }
 
     // 3. Clash of attacks: nobody is hurt.
-    if (!isHit && isPlayer && !bolbox && !modeBoxer_Fix && otherTag == "EnemyAttack" && os && os->enabled() &&
+    if (!isHit && isPlayer && !bolbox && !modeBoxer_Fix && otherTag == tags::kEnemyAttack && os && os->enabled() &&
         !os->modeBoxer_Fix && !os->blockdame) {
         emitHit(3, other, kindOf(other));
         const Vec2 q = other->position();
@@ -327,7 +328,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
 
     // 4. Blow received. Legs are never hurt by attacking parts.
     if (!tagHit.empty() && otherTag == tagHit && isHit && os && os->enabled() && !os->modeBoxer_Fix &&
-        gameObject()->tag != "腿部" && !os->blockdame) {
+        gameObject()->tag != tags::kLeg && !os->blockdame) {
         pushFighter(movement.get(), pos - p);
         add_force(pos - p, ratioAddForceDame);
         pushFighter(os->movement.get(), p - pos);
@@ -346,7 +347,7 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     }
 
     // 5. Head clash, judged by the player's head.
-    if (isHead && isPlayer && !modeBoxer_Fix && otherTag == "头部" && os && os->enabled() && !os->blockdame) {
+    if (isHead && isPlayer && !modeBoxer_Fix && otherTag == tags::kHead && os && os->enabled() && !os->blockdame) {
         emitHit(5, other, "BOUNCE");
         os->add_force(p - pos, ratioAddForceDame);
         if (!os->shield) {

@@ -17,6 +17,7 @@
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -138,7 +139,7 @@ void Resur::awake() { instance = this; }
 
 void Resur::start() {
     Engine& engine = Engine::current();
-    if (GameObject* player = engine.findWithTag("Player")) p = player->getComponent<HealthScript>();
+    if (GameObject* player = engine.findWithTag(tags::kPlayer)) p = player->getComponent<HealthScript>();
     if (GameObject* gui = engine.find("GUI_")) {
         g = gui->find("panelEndgame");
         resur = gui->find("panelEndgame/Image");
@@ -169,7 +170,7 @@ void Resur::Resu() {
 // ---- Control
 
 void Control::start() {
-    if (GameObject* cam = Engine::current().findWithTag("MainCamera")) r = cam->getComponent<::brunthe::Resur>();
+    if (GameObject* cam = Engine::current().findWithTag(tags::kMainCamera)) r = cam->getComponent<::brunthe::Resur>();
 }
 
 void Control::OnWatchResur() {

@@ -13,6 +13,7 @@
 #include "PlayerMovement.h"
 #include "RAMMode.h"
 #include "Registry.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -36,7 +37,7 @@ void EnemiesManager::onEnable() { Instance = this; }
 
 void EnemiesManager::awake() {
     enemies.clear();
-    for (GameObject* e : Engine::current().findAllWithTag("Enemy")) enemies.emplace_back(e);
+    for (GameObject* e : Engine::current().findAllWithTag(tags::kEnemy)) enemies.emplace_back(e);
     coinTemp = 0;
     delaytakecoin = false;
     if (GUIManager* gm = Engine::current().findObjectOfType<GUIManager>(true)) {
@@ -52,7 +53,7 @@ void EnemiesManager::start() {
 
 void EnemiesManager::findeEnemies() {
     emiesFindNew.clear();
-    for (GameObject* e : Engine::current().findAllWithTag("Enemy")) emiesFindNew.emplace_back(e);
+    for (GameObject* e : Engine::current().findAllWithTag(tags::kEnemy)) emiesFindNew.emplace_back(e);
 }
 
 void EnemiesManager::endlessGetEnemy() {

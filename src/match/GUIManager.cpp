@@ -25,6 +25,7 @@
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "Ui.h"
 
@@ -105,7 +106,7 @@ void GUIManager::start() {
     BadLogic::win = false;
     BadLogic::lose = false;
     BadLogic::boosterStengh = false;
-    cam = engine.findWithTag("MainCamera");
+    cam = engine.findWithTag(tags::kMainCamera);
     BadLogic::pause = true;
     startSequence(fadeIn());
 

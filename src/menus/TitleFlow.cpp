@@ -24,6 +24,7 @@
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "ToolManager.h"
 #include "Ui.h"
@@ -348,7 +349,7 @@ bool StartManager::backOnePanel() {
 void Back::fields(FieldVisitor& f) { f("panel", panel); }
 
 void Back::start() {
-    if (GameObject* ca = Engine::current().findWithTag("Ca"))
+    if (GameObject* ca = Engine::current().findWithTag(tags::kOffersUi))
         if (GameObject* p = ca->childNamed("PanelExit")) panel = Ref<GameObject>(p);
 }
 
@@ -388,7 +389,7 @@ void Exit::fields(FieldVisitor& f) { f("panel", panel); }
 void Exit::awake() {
     Engine& engine = Engine::current();
     if (Exit* first = live.get(); first && first != this) {
-        gameObject()->tag = "Untagged";  // not found by the back key while it goes
+        gameObject()->tag = tags::kUntagged;  // not found by the back key while it goes
         engine.destroy(gameObject());
         return;
     }

@@ -19,6 +19,7 @@
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "ToolManager.h"
 #include "Ui.h"
@@ -190,7 +191,7 @@ void Creat::fields(FieldVisitor& f) {
 void Creat::start() {
     if (auto* tool = Zk::ToolManager::Instance()) tool->SetKeyEnable();
     Engine& e = Engine::current();
-    if (!e.findWithTag("Ca") && !ca.empty()) e.instantiate(ca);
+    if (!e.findWithTag(tags::kOffersUi) && !ca.empty()) e.instantiate(ca);
 }
 
 void Creat::onEnable() {
