@@ -97,7 +97,7 @@ void SwapColorOnHit::awake() {
     isBody = nameTag == tags::kBody;
     isHand = nameTag == tags::kArm;
     if (isLeg) {
-        pickUp = getComponent<PickUpWeaponSeam>();
+        pickUp = getComponent<WeaponHolder>();
         nameTag = tags::kLeg;
     }
     death = false;
@@ -290,8 +290,8 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
 
     // 2. Held weapon.
     if (otherTag == tags::kWeaponStick) {
-        stickWeapon = other->getComponent<StickWeaponSeam>();
-        StickWeaponSeam* w = stickWeapon.get();
+        stickWeapon = other->getComponent<HeldWeapon>();
+        HeldWeapon* w = stickWeapon.get();
         if (w && w->used && !w->blockdame && w->ofPlayer != isPlayer) {
             emitHit(2, other, kindOf(other));
             if (!isHit) playSmoke(p);
