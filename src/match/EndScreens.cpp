@@ -3,6 +3,7 @@
 #include "ADManager.h"
 #include "AudioPlayers.h"
 #include "BadLogic.h"
+#include "EndlessModeManager.h"
 #include "Engine.h"
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
@@ -97,8 +98,8 @@ void EndGameScript::_onLose(bool endlessMode) {
 }
 
 void EndGameScript::getBestKill() {
-    auto* counter = port<EndlessCountPort>();
-    int count = counter ? counter->count() : 0;
+    EndlessModeManager* endless = EndlessModeManager::Instance_.get();
+    int count = endless ? endless->count : 0;  // the kills of the endless match
     int best = Store::getInt(keys::BESTKILL);
     if (count > best) {
         Store::setInt(keys::BESTKILL, count);

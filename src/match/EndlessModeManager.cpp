@@ -16,16 +16,14 @@ void EndlessModeManager::fields(FieldVisitor& f) {
     listFields(f);
 }
 
-void EndlessModeManager::providePorts(Ports& ports) {
-    kills_.owner = this;
-    ports.provide<EndlessCountPort>(&kills_, lifeToken());
+void EndlessModeManager::awake() {
+    blocked = true;
+    // Here, not at start: the end screen and the run's summary read the kills from the first frame on.
+    if (!Instance_) Instance_ = this;
 }
-
-void EndlessModeManager::awake() { blocked = true; }
 
 void EndlessModeManager::start() {
     count = 0;
-    if (!Instance_) Instance_ = this;
     buildPool(true, "");
     numberEnemyTime = 1;
     delay_resetBlocked();

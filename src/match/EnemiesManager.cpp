@@ -9,11 +9,11 @@
 #include "HealthScript.h"
 #include "HitEffects.h"
 #include "MatchEvents.h"
-#include "MatchPorts.h"
 #include "PlayerMovement.h"
 #include "RAMMode.h"
 #include "Registry.h"
 #include "Tags.h"
+#include "VikingSpawnEnemy.h"
 
 namespace brunthe {
 
@@ -67,7 +67,7 @@ void EnemiesManager::removeEnemy_(Vec2 pos) {
     numTotalEnemy -= 1;
     if (numTotalEnemy <= 0) {
         if (SpawnSmooth) {
-            if (auto* s = port<WaveSpawnerPort>()) {
+            if (VikingSpawnEnemy* s = VikingSpawnEnemy::Instance_.get()) {
                 Vec2 at = PlayerMovement::Instance ? PlayerMovement::Instance->gameObject()->position() : Vec2{};
                 s->_GetEnemy(at);
             }

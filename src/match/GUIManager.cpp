@@ -22,6 +22,7 @@
 #include "Registry.h"
 #include "SceneNames.h"
 #include "SlowMotionScript.h"
+#include "SoloModeManager.h"
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
@@ -200,7 +201,7 @@ void GUIManager::click_Pause() {
         show(hud->btnPause, false);
     }
     if (TwoPlayerSolo) {
-        if (auto* s = port<SoloModePort>()) s->clickPause();
+        if (SoloModeManager* s = SoloModeManager::Instance.get()) s->clickPause();
     } else {
         show(pauseGameScript.get(), true);
     }
@@ -224,7 +225,7 @@ void GUIManager::OnCompleted() {
     BadLogic::pause = true;
     moveToCamera();
     if (TwoPlayerSolo) {
-        if (auto* s = port<SoloModePort>()) s->_OnEndGame("2");
+        if (SoloModeManager* s = SoloModeManager::Instance.get()) s->_OnEndGame("2");
     } else {
         show(endGameScript.get(), true);
         if (endGameScript) endGameScript->onWin();
@@ -269,7 +270,7 @@ void GUIManager::OnLose() {
     BadLogic::pause = true;
     moveToCamera();
     if (TwoPlayerSolo) {
-        if (auto* s = port<SoloModePort>()) s->_OnEndGame("1");
+        if (SoloModeManager* s = SoloModeManager::Instance.get()) s->_OnEndGame("1");
     } else {
         show(endGameScript.get(), true);
         if (endGameScript) endGameScript->_onLose(EndlessMode);
