@@ -40,7 +40,9 @@ public:
 class SoundManager : public Component {
     BRUNTHE_COMPONENT(SoundManager)
 public:
-    static inline Ref<SoundManager> Instance;  // the one of the run
+    // The one of the run: taken as it registers, before anything of its scene wakes,
+    // so that a second one in the same scene already finds it.
+    static inline Ref<SoundManager> Instance;
 
     Ref<AudioSource> Audio_Dame;
     Ref<AudioSource> Audio_Hit;
