@@ -450,9 +450,6 @@ int main(int argc, char** argv) {
     std::printf("physics system and raw end in the same state: %s\n", same ? "yes" : "no");
     std::printf("physics system median: %.3f ms CPU per run\n", reporter.system);
     std::printf("physics raw median: %.3f ms CPU per run\n", reporter.raw);
-    std::printf("physics paired runs: system %.2f ms, raw %.2f ms, inside Box2D's step %.2f / %.2f ms (wall)\n",
-                bench::median(systemMs), bench::median(rawMs), bench::median(systemStep),
-                bench::median(rawStep));
-    std::printf("physics system/raw (median of pairs): %.3f\n", bench::median(ratios));
+    bench::printRatio("physics system/raw", reporter.system, reporter.raw, 3);
     return 0;
 }
