@@ -1,16 +1,16 @@
-// The physics seam against raw Box2D, in one run, on the same bodies: twelve
+// The physics system against raw Box2D, in one run, on the same bodies: twelve
 // ragdolls of fourteen bodies (weld and hinge joints, a trigger area on every
 // torso) fighting in a closed arena, steered by a force on each torso.
 //
-// Seam: engine objects and components, stepped by PhysicsSystem::physicsStep,
+// System: engine objects and components, stepped by PhysicsSystem::physicsStep,
 // every touch delivered to a counting component on both objects.
 // Raw: the same bodies built straight in a b2World in the same order; after each
 // step a listener's begins and a walk of the contact list with world manifolds
 // are handed to a counter, and every body's pose is read back (what a game does
 // to draw). Both runs are checked to end in the same state.
 //
-// Prints the median time of each and, last, "physics seam/raw: R".
-// physics_bench --pairs: seam and raw back to back instead (see pairedRuns).
+// Prints the median time of each and, last, "physics system/raw: R".
+// physics_bench --pairs: system and raw back to back instead (see pairedRuns).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -91,7 +91,7 @@ struct WallSpec {
 };
 const WallSpec kWalls[] = {{{0, -0.5f}, {22, 1}}, {{-10.5f, 8}, {1, 18}}, {{10.5f, 8}, {1, 18}}, {{0, 16.5f}, {22, 1}}};
 
-// ---------------------------------------------------------------- seam
+// ---------------------------------------------------------------- system
 
 class HitCounter : public Component {
     BRUNTHE_COMPONENT(HitCounter)
@@ -103,13 +103,13 @@ public:
     void onTriggerStay(Collider2D*) override { ++touches; }
 };
 
-struct SeamRun {
+struct SystemRun {
     Engine engine;
     PhysicsSystem physics;
     std::vector<Rigidbody2D*> torsos;
     double inStep = 0;
 
-    SeamRun() {
+    SystemRun() {
         engine.addSystem(&physics);
         for (auto& w : kWalls) {
             GameObject* o = engine.createObject("Wall");
@@ -166,7 +166,7 @@ struct SeamRun {
             }
         }
     }
-    ~SeamRun() { engine.removeSystem(&physics); }
+    ~SystemRun() { engine.removeSystem(&physics); }
 
     void run(int steps) {
         for (int s = 0; s < steps; ++s) {
@@ -187,7 +187,7 @@ struct SeamRun {
 
 // ---------------------------------------------------------------- raw Box2D
 
-// The same mass rule as the seam: shapes give the centre and distribution, the
+// The same mass rule as the system: shapes give the centre and distribution, the
 // body's mass scales them, an inertia override replaces the rotational part.
 void setMass(b2Body* b, float mass, float inertia) {
     b->ResetMassData();
@@ -204,7 +204,7 @@ void setMass(b2Body* b, float mass, float inertia) {
 
 struct RawRun : b2ContactListener {
     b2World world{b2Vec2(0, -9.81f)};
-    std::vector<b2Body*> bodies;  // in the seam's order
+    std::vector<b2Body*> bodies;  // in the system's order
     std::vector<b2Body*> torsos;
     std::vector<b2Contact*> begun;
     std::vector<b2Transform> poses;
@@ -216,11 +216,11 @@ struct RawRun : b2ContactListener {
 
     RawRun() {
         world.SetContactListener(this);
-        // As the seam runs it with no body asking for continuous collision.
+        // As the system runs it with no body asking for continuous collision.
         world.SetContinuousPhysics(false);
         b2BodyDef gd;
-        world.CreateBody(&gd);  // the seam's holder of world-anchored joints
-        // Bodies first, in the order the seam builds them; then shapes; then masses; then joints.
+        world.CreateBody(&gd);  // the system's holder of world-anchored joints
+        // Bodies first, in the order the system builds them; then shapes; then masses; then joints.
         std::vector<Vec2> centers;
         for (int r = 0; r < kRagdolls; ++r)
             for (int i = 0; i < kPartCount; ++i) {
@@ -328,11 +328,11 @@ struct RawRun : b2ContactListener {
 
 // ---------------------------------------------------------------- benchmarks
 
-void BM_Seam(benchmark::State& state) {
+void BM_System(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Time::reset();
-        auto* run = new SeamRun();
+        auto* run = new SystemRun();
         state.ResumeTiming();
         run->run(kSteps);
         state.PauseTiming();
@@ -360,19 +360,19 @@ void BM_Raw(benchmark::State& state) {
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the output is read by scripts
-    double seam = 0, raw = 0;
+    double system = 0, raw = 0;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (auto& r : runs) {
             if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
             double t = r.GetAdjustedCPUTime();
-            if (r.benchmark_name().rfind("BM_Seam", 0) == 0) seam = t;
+            if (r.benchmark_name().rfind("BM_System", 0) == 0) system = t;
             if (r.benchmark_name().rfind("BM_Raw", 0) == 0) raw = t;
         }
     }
 };
 
-// A check for a busy machine: seam and raw back to back, 31 times, alternating
+// A check for a busy machine: system and raw back to back, 31 times, alternating
 // which goes first; prints the median of the pairs' ratios and the share of
 // each run spent inside Box2D's step.
 int pairedRuns() {
@@ -381,30 +381,30 @@ int pairedRuns() {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
     };
-    std::vector<double> ratios, seamMs, rawMs, seamStep, rawStep;
+    std::vector<double> ratios, systemMs, rawMs, systemStep, rawStep;
     for (int k = 0; k < 31; ++k) {
         Time::reset();
-        auto* seam = new SeamRun();
+        auto* system = new SystemRun();
         auto* raw = new RawRun();
         for (int order = 0; order < 2; ++order) {
-            bool seamNow = (order == 0) == (k % 2 == 0);
+            bool systemNow = (order == 0) == (k % 2 == 0);
             double t0 = cpuMs();
-            if (seamNow)
-                seam->run(kSteps);
+            if (systemNow)
+                system->run(kSteps);
             else
                 raw->run(kSteps);
-            (seamNow ? seamMs : rawMs).push_back(cpuMs() - t0);
+            (systemNow ? systemMs : rawMs).push_back(cpuMs() - t0);
         }
-        seamStep.push_back(seam->inStep);
+        systemStep.push_back(system->inStep);
         rawStep.push_back(raw->inStep);
-        ratios.push_back(seamMs.back() / rawMs.back());
-        delete seam;
+        ratios.push_back(systemMs.back() / rawMs.back());
+        delete system;
         delete raw;
     }
-    std::printf("physics paired runs: seam %.2f ms, raw %.2f ms, inside Box2D's step %.2f / %.2f ms (wall)\n",
-                bench::median(seamMs), bench::median(rawMs), bench::median(seamStep),
+    std::printf("physics paired runs: system %.2f ms, raw %.2f ms, inside Box2D's step %.2f / %.2f ms (wall)\n",
+                bench::median(systemMs), bench::median(rawMs), bench::median(systemStep),
                 bench::median(rawStep));
-    std::printf("physics seam/raw (median of pairs): %.3f\n", bench::median(ratios));
+    std::printf("physics system/raw (median of pairs): %.3f\n", bench::median(ratios));
     return 0;
 }
 
@@ -421,7 +421,7 @@ int main(int argc, char** argv) {
     // One run per repetition, unless a minimum time on the command line asks the library to choose.
     const bool minTime = start.given("--benchmark_min_time");
     using Fn = void (*)(benchmark::State&);
-    for (auto [name, fn] : {std::pair<const char*, Fn>{"BM_Seam", BM_Seam}, std::pair<const char*, Fn>{"BM_Raw", BM_Raw}}) {
+    for (auto [name, fn] : {std::pair<const char*, Fn>{"BM_System", BM_System}, std::pair<const char*, Fn>{"BM_Raw", BM_Raw}}) {
         auto* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
         if (!minTime) b->Iterations(1);
     }
@@ -432,9 +432,9 @@ int main(int argc, char** argv) {
         Time::reset();
         std::vector<float> a, b;
         {
-            SeamRun seam;
-            seam.run(kSteps);
-            a = seam.state();
+            SystemRun system;
+            system.run(kSteps);
+            a = system.state();
         }
         {
             RawRun raw;
@@ -447,9 +447,9 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     bench::runBenchmarks(&reporter);
     std::printf("physics: %d ragdolls x %d bodies, %d steps per run\n", kRagdolls, kPartCount, kSteps);
-    std::printf("physics seam and raw end in the same state: %s\n", same ? "yes" : "no");
-    std::printf("physics seam median: %.3f ms CPU per run\n", reporter.seam);
+    std::printf("physics system and raw end in the same state: %s\n", same ? "yes" : "no");
+    std::printf("physics system median: %.3f ms CPU per run\n", reporter.system);
     std::printf("physics raw median: %.3f ms CPU per run\n", reporter.raw);
-    bench::printRatio("physics seam/raw", reporter.seam, reporter.raw, 3);
+    bench::printRatio("physics system/raw", reporter.system, reporter.raw, 3);
     return 0;
 }

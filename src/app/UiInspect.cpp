@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "BoosterManager.h"
+#include "EndlessModeManager.h"
 #include "EnemiesManager.h"
 #include "Engine.h"
 #include "Events.h"
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
-#include "MatchPorts.h"
 #include "Store.h"
 #include "Ui.h"
 
@@ -96,8 +96,8 @@ nlohmann::json matchSummary() {
     m["numTotalEnemy"] = roster ? nlohmann::json(roster->numTotalEnemy) : nlohmann::json(nullptr);
     m["coinTemp"] = roster ? nlohmann::json(roster->coinTemp) : nlohmann::json(nullptr);
     m["UsedSkill"] = BoosterManager::UsedSkill;
-    auto* kills = port<EndlessCountPort>();
-    m["kills"] = kills ? nlohmann::json(kills->count()) : nlohmann::json(nullptr);
+    EndlessModeManager* endless = EndlessModeManager::Instance_.get();
+    m["kills"] = endless ? nlohmann::json(endless->count) : nlohmann::json(nullptr);
     return m;
 }
 

@@ -4,9 +4,12 @@
 
 #include "BadLogic.h"
 #include "Camera.h"
+#include "CameraPorts.h"
 #include "Engine.h"
 #include "OldTVScript.h"
 #include "Registry.h"
+#include "SlowMotionScript.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -22,12 +25,11 @@ void CameraScript::fields(FieldVisitor& f) {
 
 void CameraScript::providePorts(Ports& p) {
     p.provide<FightCameraPort>(&fighterSide_, lifeToken());
-    p.provide<FightCameraControl>(this, lifeToken());
 }
 
 void CameraScript::start() {
     Engine& engine = Engine::current();
-    if (GameObject* p = engine.findWithTag("Player")) player = p->childNamed("FollowPoint");
+    if (GameObject* p = engine.findWithTag(tags::kPlayer)) player = p->childNamed("FollowPoint");
     enemiesTrans.clear();
     if (auto* roster = port<FightRosterView>()) {
         const char* point = modeBoxerNow() ? "1Quad_Nect (1)_2_bot" : "CenterPoint";
@@ -114,7 +116,7 @@ void CameraScript::lateUpdate() {
         camObj->setPosition(target);
     }
     contact = (camObj->position() - target).length() <= 0.05f;
-    if (auto* s = port<SlowMotionControl>()) s->setLookedPlayer(check(point_Cam_check));
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) s->setLookedPlayer(check(point_Cam_check));
 }
 
 bool CameraScript::check(Vec2 temp) {

@@ -7,7 +7,6 @@
 // from it sits inside the lower-left 70 % x 70 % of the view.
 #include <vector>
 
-#include "CameraPorts.h"
 #include "FighterPorts.h"
 #include "Object.h"
 #include "Ref.h"
@@ -17,9 +16,11 @@ namespace brunthe {
 
 class OldTVScript;
 
-class CameraScript : public Component, public FightCameraControl {
+class CameraScript : public Component {
     BRUNTHE_COMPONENT(CameraScript)
 public:
+    static inline Ref<CameraScript> Instance;  // the newest
+
     Ref<GameObject> player;  // the player's "FollowPoint"
     Vec2 target;             // where the camera goes this frame (its depth stays -10)
     std::vector<Ref<GameObject>> enemiesTrans;
@@ -36,15 +37,17 @@ public:
 
     void fields(FieldVisitor& f) override;
     void providePorts(Ports& p) override;
+    void awake() override { Instance = this; }
     void start() override;
     void lateUpdate() override;
 
     void _RemoveTarger(GameObject* id);
     bool check(Vec2 temp);
-    // FightCameraControl
-    void addNewEnemies(int value, std::vector<GameObject*> transTemp) override;
-    void slowCam() override;
-    GameObject* followPoint() const override { return player.get(); }
+    // New enemies enter: a glide at once, the framed list replaced by the first
+    // `value` points of `transTemp` at the end of the frame.
+    void addNewEnemies(int value, std::vector<GameObject*> transTemp);
+    void slowCam();  // a glide
+    GameObject* followPoint() const { return player.get(); }  // the player's "FollowPoint"
 
 private:
     struct FighterSide : FightCameraPort {

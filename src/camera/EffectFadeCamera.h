@@ -3,7 +3,6 @@
 // `duration` world units per rendered frame, then jumps back to `From`.
 #include <vector>
 
-#include "CameraPorts.h"
 #include "Object.h"
 #include "Ref.h"
 
@@ -11,9 +10,11 @@ namespace brunthe {
 
 class Camera;
 
-class EffectFadeCamera : public Component, public MenuCameraPort {
+class EffectFadeCamera : public Component {
     BRUNTHE_COMPONENT(EffectFadeCamera)
 public:
+    static inline Ref<EffectFadeCamera> Instance;  // the newest
+
     struct Point {
         Vec2 position;
         void fields(FieldVisitor& f) { f("position", position); }
@@ -26,10 +27,10 @@ public:
     Vec2 target;
 
     void fields(FieldVisitor& f) override;
-    void providePorts(Ports& p) override { p.provide<MenuCameraPort>(this, lifeToken()); }
+    void awake() override { Instance = this; }
     void start() override;
     void update() override;
-    void PlayEffect(int index) override;
+    void PlayEffect(int index);  // fly to point `index`, then jump back
 };
 
 }  // namespace brunthe

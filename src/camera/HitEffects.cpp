@@ -1,5 +1,6 @@
 #include "HitEffects.h"
 
+#include "AudioPlayers.h"
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
@@ -98,7 +99,7 @@ void HitSmokeManager::playEffect(Vec2 pos) {
     // Hits close to the last puff make neither smoke nor sound.
     if ((pos - posLate).length() <= 1.0f) return;
     if (ob && ob->_ChooseEffect(pos)) emitEffect("smoke", pos);
-    if (auto* s = port<SoundEffectsPort>()) s->playClipHit();
+    if (SoundManager* s = SoundManager::Instance.get()) s->playClipHit();
     posLate = pos;
 }
 
@@ -158,16 +159,16 @@ Seq TitleSkillEffect::life() {
 // ---------------------------------------------------------------- the fighters' door
 
 void HitEffectsRelay::hitCircle(Vec2 at) {
-    if (auto* p = port<HitCirclePort>()) p->playHit(at);
+    if (HitCircleManager* p = HitCircleManager::Instance.get()) p->playHit(at);
 }
 void HitEffectsRelay::hitSmoke(Vec2 at) {
-    if (auto* p = port<HitSmokePort>()) p->playEffect(at);
+    if (HitSmokeManager* p = HitSmokeManager::Instance.get()) p->playEffect(at);
 }
 void HitEffectsRelay::skillText(Vec2 at, const std::string& text) {
-    if (auto* p = port<SkillTextPort>()) p->playEffect(at, text);
+    if (SkillTextManager* p = SkillTextManager::Instance.get()) p->playEffect(at, text);
 }
 void HitEffectsRelay::deathEffect(Vec2 at) {
-    if (auto* p = port<DeathCirclePort>()) p->play(at);
+    if (HitCircleBMan* p = HitCircleBMan::Instance.get()) p->play(at);
 }
 
 }  // namespace brunthe

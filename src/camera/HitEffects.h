@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "CameraPorts.h"
 #include "FighterPorts.h"
 #include "Object.h"
 #include "Ref.h"
@@ -45,37 +44,43 @@ public:
     void onDisable() override;
 };
 
-class HitSmokeManager : public Component, public HitSmokePort {
+class HitSmokeManager : public Component {
     BRUNTHE_COMPONENT(HitSmokeManager)
 public:
+    static inline Ref<HitSmokeManager> Instance;  // the newest
+
     Ref<CreateObjectPooling> ob;
     Vec2 posLate;  // where the last smoke was played
 
     void fields(FieldVisitor& f) override;
-    void providePorts(Ports& p) override { p.provide<HitSmokePort>(this, lifeToken()); }
+    void awake() override { Instance = this; }
     // Only more than 1 unit from the last smoke: a puff and the hit sound.
-    void playEffect(Vec2 pos) override;
+    void playEffect(Vec2 pos);
 };
 
-class HitCircleManager : public Component, public HitCirclePort {
+class HitCircleManager : public Component {
     BRUNTHE_COMPONENT(HitCircleManager)
 public:
+    static inline Ref<HitCircleManager> Instance;  // the newest
+
     Ref<CreateObjectPooling> ob;
 
     void fields(FieldVisitor& f) override;
-    void providePorts(Ports& p) override { p.provide<HitCirclePort>(this, lifeToken()); }
-    void playHit(Vec2 pos) override;
+    void awake() override { Instance = this; }
+    void playHit(Vec2 pos);
 };
 
 // The large circle of a fighter falling apart.
-class HitCircleBMan : public Component, public DeathCirclePort {
+class HitCircleBMan : public Component {
     BRUNTHE_COMPONENT(HitCircleBMan)
 public:
+    static inline Ref<HitCircleBMan> Instance;  // the newest
+
     Ref<CreateObjectPooling> ob;
 
     void fields(FieldVisitor& f) override;
-    void providePorts(Ports& p) override { p.provide<DeathCirclePort>(this, lifeToken()); }
-    void play(Vec2 pos) override;
+    void awake() override { Instance = this; }
+    void play(Vec2 pos);
 };
 
 // A pool of floating texts: shown at once they stack down by half a unit per slot.
@@ -90,18 +95,23 @@ public:
     bool show(Vec2 pos, const std::string& txt, const char* kind);
 };
 
-class SkillTextManager : public FloatingTextPool, public SkillTextPort {
+class SkillTextManager : public FloatingTextPool {
     BRUNTHE_COMPONENT(SkillTextManager)
 public:
-    void providePorts(Ports& p) override { p.provide<SkillTextPort>(this, lifeToken()); }
-    void playEffect(Vec2 pos, const std::string& txt) override { show(pos, txt, "skilltext"); }
+    static inline Ref<SkillTextManager> Instance;  // the newest
+
+    void awake() override { Instance = this; }
+    void playEffect(Vec2 pos, const std::string& txt) { show(pos, txt, "skilltext"); }
 };
 
-class TextCoinManager : public FloatingTextPool, public CoinTextPort {
+// The coins an enemy earned.
+class TextCoinManager : public FloatingTextPool {
     BRUNTHE_COMPONENT(TextCoinManager)
 public:
-    void providePorts(Ports& p) override { p.provide<CoinTextPort>(this, lifeToken()); }
-    void playEffect(Vec2 pos, const std::string& txt) override { show(pos, txt, "cointext"); }
+    static inline Ref<TextCoinManager> Instance;  // the newest
+
+    void awake() override { Instance = this; }
+    void playEffect(Vec2 pos, const std::string& txt) { show(pos, txt, "cointext"); }
 };
 
 // On every text template: shows the text for 1 s of game time (slow motion

@@ -1,7 +1,10 @@
 #include "SandboxFraming.h"
 
+#include "AudioPlayers.h"
 #include "Engine.h"
 #include "Registry.h"
+#include "SlowMotionScript.h"
+#include "Tags.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -15,23 +18,23 @@ void SandboxFraming::providePorts(Ports& p) {
     p.provide<ReadyCountdownPort>(this, lifeToken());
 }
 
-std::vector<GameObject*> SandboxFraming::framedEnemies() { return Engine::current().findAllWithTag("Enemy"); }
+std::vector<GameObject*> SandboxFraming::framedEnemies() { return Engine::current().findAllWithTag(tags::kEnemy); }
 
 void SandboxFraming::start() {
-    if (auto* a = port<AudioSwitchPort>()) a->changeInfo();
-    if (auto* m = port<MusicPort>()) m->PlayClip();
-    if (auto* s = port<SlowMotionControl>()) s->startCamZoom();
+    if (MusicAndSoundMan* a = MusicAndSoundMan::Instance.get()) a->changeInfo();
+    if (MusicManager* m = MusicManager::Instance.get()) m->PlayClip();
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) s->startCamZoom();
 }
 
 void SandboxFraming::startCountReady() { startSequence(ready()); }
 
 Seq SandboxFraming::ready() {
     co_await WaitRealtime{readyTime};
-    if (auto* s = port<SlowMotionControl>()) {
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) {
         Time::setTimeScale(s->normalTimeScale());
         s->setCamstart(false);
     }
-    if (auto* m = port<MusicPort>()) m->playClipBG();
+    if (MusicManager* m = MusicManager::Instance.get()) m->playClipBG();
 }
 
 }  // namespace brunthe

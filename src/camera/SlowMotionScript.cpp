@@ -4,6 +4,7 @@
 
 #include "BadLogic.h"
 #include "Camera.h"
+#include "CameraPorts.h"
 #include "Events.h"
 #include "Registry.h"
 #include "Time.h"
@@ -27,10 +28,10 @@ void SlowMotionScript::fields(FieldVisitor& f) {
 
 void SlowMotionScript::providePorts(Ports& p) {
     p.provide<SlowMotionPort>(&fighterSide_, lifeToken());
-    p.provide<SlowMotionControl>(this, lifeToken());
 }
 
 void SlowMotionScript::awake() {
+    Instance = this;
     if (!cam) cam = getComponent<Camera>();
     if (!cam) cam = Camera::main();
     setSize(16);  // the wide opening shot

@@ -5,7 +5,6 @@
 // time, every death for 0.8 s; the camera closes in while every fighter sits
 // well inside the view and backs out when one nears the edge. All its timers
 // run on real time, so the slow motion they control does not stretch them.
-#include "CameraPorts.h"
 #include "FighterPorts.h"
 #include "Object.h"
 #include "Ref.h"
@@ -15,9 +14,11 @@ namespace brunthe {
 
 class Camera;
 
-class SlowMotionScript : public Component, public SlowMotionControl {
+class SlowMotionScript : public Component {
     BRUNTHE_COMPONENT(SlowMotionScript)
 public:
+    static inline Ref<SlowMotionScript> Instance;  // the newest
+
     Ref<Camera> cam;
     float ortgSizeMin = 7;
     float ortgSizeMax = 11;  // the scene's value; 2 is added at start
@@ -53,12 +54,12 @@ public:
     float size() const;
     void setSize(float s);
 
-    // SlowMotionControl
-    void startCamZoom() override;
-    void setCamstart(bool on) override { camstart = on; }
-    void SetCamNormal() override { setSize(14); }
-    float normalTimeScale() const override { return timeScale; }
-    void setLookedPlayer(bool inView) override { lookedPlayer = inView; }
+    // The opening zoom; the ready countdown starts with it, at once.
+    void startCamZoom();
+    void setCamstart(bool on) { camstart = on; }  // false once the countdown is over
+    void SetCamNormal() { setSize(14); }          // at once (pause, win, loss)
+    float normalTimeScale() const { return timeScale; }  // the time scale of a running match
+    void setLookedPlayer(bool inView) { lookedPlayer = inView; }  // the fight camera's in-view judgement
 
 private:
     // The fighters' side: blows, deaths and the slowing flag.

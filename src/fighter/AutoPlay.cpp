@@ -14,6 +14,7 @@
 #include "Registry.h"
 #include "RunConfig.h"
 #include "SwapColorOnHit.h"
+#include "Tags.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -119,7 +120,7 @@ AutoPlay::Parts AutoPlay::partsOf(GameObject* fighter) {
     for (auto* s : fighter->getComponentsInChildren<SwapColorOnHit>(true)) {
         if (!s->isHit && !s->nameTagAttack.empty())
             p.attack.emplace_back(s);
-        else if (s->isHit && s->gameObject()->tag != "腿部")  // legs are never hurt by blows
+        else if (s->isHit && s->gameObject()->tag != tags::kLeg)  // legs are never hurt by blows
             p.target.emplace_back(s);
     }
     return p;
@@ -128,7 +129,7 @@ AutoPlay::Parts AutoPlay::partsOf(GameObject* fighter) {
 GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
     // Enemies may be spawned later; a search of the scene every frame is not needed.
     if (Time::unscaledTime() >= nextLookup_) {
-        static const std::vector<std::string> kTags{"Enemy", "SPIKES"};
+        static const std::vector<std::string> kTags{tags::kEnemy, tags::kSpikes};
         auto found = Engine::current().findAllWithTags(kTags);
         enemies_.clear();
         for (GameObject* e : found[0]) enemies_.emplace_back(e);

@@ -9,6 +9,7 @@
 #include "MovementScript.h"
 #include "Physics.h"
 #include "Registry.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -26,11 +27,11 @@ void EnemyMovement::init() {
         GameObject* go = gameObject();
         Engine& engine = Engine::current();
         pointCenter = go->find("CenterPoint");
-        GameObject* player = engine.findWithTag("Player");
+        GameObject* player = engine.findWithTag(tags::kPlayer);
         targetMovement = player ? player->getComponent<HealthScript>() : nullptr;
         rigi2d = go->getComponent<Rigidbody2D>();
         modeBoxer = modeBoxerNow();
-        player = engine.findWithTag("Player");
+        player = engine.findWithTag(tags::kPlayer);
         if (player) transPlayer = modeBoxer ? player : player->find("FollowPoint");
     }
     callStart = true;

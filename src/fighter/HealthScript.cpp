@@ -16,6 +16,7 @@
 #include "SetupScript.h"
 #include "Sprites.h"
 #include "SwapColorOnHit.h"
+#include "Tags.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -59,10 +60,10 @@ void HealthScript::start() {
     // A bar the content gave this fighter is kept: with two enemies a search by
     // tag alone would hand both the same bar.
     if (!bloodStrip) {
-        if (go->tag == "Player")
-            bloodStrip = engine.findWithTag("PlayerBlood");
-        else if (go->tag == "Enemy")
-            bloodStrip = engine.findWithTag("EnemyBlood");
+        if (go->tag == tags::kPlayer)
+            bloodStrip = engine.findWithTag(tags::kPlayerBlood);
+        else if (go->tag == tags::kEnemy)
+            bloodStrip = engine.findWithTag(tags::kEnemyBlood);
     }
 
     auto* setup = go->getComponentInChildren<SetupScript>(true);

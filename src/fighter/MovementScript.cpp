@@ -14,6 +14,7 @@
 #include "SceneNames.h"
 #include "Sprites.h"
 #include "Sta.h"
+#include "Tags.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -85,8 +86,8 @@ void MovementScript::registerMarkerSprites() {
 
 const char* MovementScript::markerSprite(const std::string& tag, const std::string& sceneName) {
     bool two = scenes::isTwoPlayer(sceneName);
-    if (tag == "Player") return two ? "jtzs_wj2" : "jtzs_wo";
-    if (tag == "Enemy") return two ? "jtzs_wj1" : "jtzs_di";
+    if (tag == tags::kPlayer) return two ? "jtzs_wj2" : "jtzs_wo";
+    if (tag == tags::kEnemy) return two ? "jtzs_wj1" : "jtzs_di";
     return "";
 }
 

@@ -6,6 +6,7 @@
 #include "HealthScript.h"
 #include "Registry.h"
 #include "Sta.h"
+#include "Tags.h"
 #include "Time.h"
 
 namespace brunthe {
@@ -35,8 +36,8 @@ Seq SandboxDirector::opening() {
 void SandboxDirector::collect() {
     collected_ = true;
     Engine& engine = Engine::current();
-    if (GameObject* p = engine.findWithTag("Player")) player_ = p->getComponent<HealthScript>();
-    for (GameObject* e : engine.findAllWithTag("Enemy"))
+    if (GameObject* p = engine.findWithTag(tags::kPlayer)) player_ = p->getComponent<HealthScript>();
+    for (GameObject* e : engine.findAllWithTag(tags::kEnemy))
         if (auto* h = e->getComponent<HealthScript>()) enemies_.emplace_back(h);
     progressed();
     lastProgress_ = Time::unscaledTime();

@@ -15,6 +15,7 @@
 #include "Physics.h"
 #include "Registry.h"
 #include "SetupScript.h"
+#include "Tags.h"
 #include "Time.h"
 #include "TypeAttack.h"
 #include "Vibration.h"
@@ -53,8 +54,8 @@ struct PartTuning {
 };
 
 constexpr PartTuning kPartTunings[] = {
-    {.name = "2Quad_Hand_Left (1)", .frequency = 9, .displayTag = "手部"},
-    {.name = "2Quad_Hand_Right(1)", .frequency = 9, .displayTag = "手部"},
+    {.name = "2Quad_Hand_Left (1)", .frequency = 9, .displayTag = tags::kHand},
+    {.name = "2Quad_Hand_Right(1)", .frequency = 9, .displayTag = tags::kHand},
     {.name = "2Quad_Hand_Left",
      .frequency = 4,
      .fixCollider = "Fixleg/BoxCollider_HandLeft",
@@ -139,7 +140,7 @@ void SwapColorOnHit::awake() {
     if (!nameTag.empty()) {
         go->tag = nameTag;
         isHit = true;
-        tagHit = side == kPlayerSide ? "EnemyAttack" : "PlayerAttack";
+        tagHit = side == kPlayerSide ? tags::kEnemyAttack : tags::kPlayerAttack;
     } else if (!nameTagAttack.empty()) {
         isHit = false;
         go->tag = side + nameTagAttack;
@@ -147,16 +148,16 @@ void SwapColorOnHit::awake() {
 
     isPlayer = side == kPlayerSide;
     side_ = isPlayer ? "player" : "enemy";
-    isHead = nameTag == "HEAD";
+    isHead = nameTag == tags::kJudgingHead;
     blockdame_death = false;
-    isBody = nameTag == "BODY";
-    isHand = nameTag == "ARM";
+    isBody = nameTag == tags::kBody;
+    isHand = nameTag == tags::kArm;
     if (isLeg) {
-        pickUp = getComponent<PickUpWeaponSeam>();
-        nameTag = "腿部";
+        pickUp = getComponent<WeaponHolder>();
+        nameTag = tags::kLeg;
     }
     death = false;
-    tagTriggerCheckAttack = isPlayer ? "SLOWTRIGGER" : "SLOW_PLAYER";
+    tagTriggerCheckAttack = isPlayer ? tags::kSlowTrigger : tags::kSlowPlayer;
     if (!isHit) trans_pointAT = go->childNamed("PointForce");
     if (setup) {
         autoAttack = setup->autoAttack;
@@ -305,14 +306,14 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
 void SwapColorOnHit::ruleDamageBlock(const Contact& k) {
     // Only contacts that could have meant something are logged, not a part touching its own fighter.
     const std::string& otherTag = k.other->tag;
-    if ((k.os && k.os->movement != movement) || otherTag == "SPIKES" || otherTag == "Weapon_Stick")
+    if ((k.os && k.os->movement != movement) || otherTag == tags::kSpikes || otherTag == tags::kWeaponStick)
         emitHit(0, k.other, kindOf(k.other));
 }
 
 // 1. Hazard. A shielded part is pushed and the later rules still apply.
 bool SwapColorOnHit::ruleHazard(const Contact& k) {
     GameObject* other = k.other;
-    if (other->tag != "SPIKES") return false;
+    if (other->tag != tags::kSpikes) return false;
     pushFighter(movement.get(), k.pos - k.p);
     add_force(k.pos - k.p, ratioAddForceDame);
     if (shield) return false;
@@ -320,7 +321,7 @@ bool SwapColorOnHit::ruleHazard(const Contact& k) {
     emitHit(1, other, kind);
     changeColorOnHit();
     blowKind_ = kind;
-    int d = gameObject()->tag == "头部" ? 2 : 1;
+    int d = gameObject()->tag == tags::kHead ? 2 : 1;
     if (isPlayer)
         changeHealth(d);
     else
@@ -336,9 +337,9 @@ bool SwapColorOnHit::ruleHazard(const Contact& k) {
 // 2. Held weapon of the other side, swung.
 bool SwapColorOnHit::ruleHeldWeapon(const Contact& k) {
     GameObject* other = k.other;
-    if (other->tag != "Weapon_Stick") return false;
-    stickWeapon = other->getComponent<StickWeaponSeam>();
-    StickWeaponSeam* w = stickWeapon.get();
+    if (other->tag != tags::kWeaponStick) return false;
+    stickWeapon = other->getComponent<HeldWeapon>();
+    HeldWeapon* w = stickWeapon.get();
     if (!w || !w->used || w->blockdame || w->ofPlayer == isPlayer) return false;
     emitHit(2, other, kindOf(other));
     if (!isHit) playSmoke(k.p);
@@ -359,7 +360,7 @@ bool SwapColorOnHit::ruleHeldWeapon(const Contact& k) {
 // 3. Clash of attacks: nobody is hurt.
 bool SwapColorOnHit::ruleAttackClash(const Contact& k) {
     SwapColorOnHit* os = k.os;
-    if (isHit || !isPlayer || bolbox || modeBoxer_Fix || k.other->tag != "EnemyAttack" || !os || !os->enabled() ||
+    if (isHit || !isPlayer || bolbox || modeBoxer_Fix || k.other->tag != tags::kEnemyAttack || !os || !os->enabled() ||
         os->modeBoxer_Fix || os->blockdame)
         return false;
     emitHit(3, k.other, kindOf(k.other));
@@ -380,7 +381,7 @@ bool SwapColorOnHit::ruleAttackClash(const Contact& k) {
 bool SwapColorOnHit::ruleBlowReceived(const Contact& k) {
     SwapColorOnHit* os = k.os;
     if (tagHit.empty() || k.other->tag != tagHit || !isHit || !os || !os->enabled() || os->modeBoxer_Fix ||
-        gameObject()->tag == "腿部" || os->blockdame)
+        gameObject()->tag == tags::kLeg || os->blockdame)
         return false;
     pushFighter(movement.get(), k.pos - k.p);
     add_force(k.pos - k.p, ratioAddForceDame);
@@ -401,7 +402,7 @@ bool SwapColorOnHit::ruleBlowReceived(const Contact& k) {
 // 5. Head clash, judged by the player's head.
 bool SwapColorOnHit::ruleHeadClash(const Contact& k) {
     SwapColorOnHit* os = k.os;
-    if (!isHead || !isPlayer || modeBoxer_Fix || k.other->tag != "头部" || !os || !os->enabled() || os->blockdame)
+    if (!isHead || !isPlayer || modeBoxer_Fix || k.other->tag != tags::kHead || !os || !os->enabled() || os->blockdame)
         return false;
     emitHit(5, k.other, "BOUNCE");
     os->add_force(k.p - k.pos, ratioAddForceDame);

@@ -49,8 +49,8 @@ public:
     Vec2 directionLate;           // template: death-push direction of a leg
     float ratioAddForceHit = 0;
     float ratioAddForceDame = 0;
-    Ref<StickWeaponSeam> stickWeapon;
-    Ref<PickUpWeaponSeam> pickUp;
+    Ref<HeldWeapon> stickWeapon;
+    Ref<WeaponHolder> pickUp;
     bool death = false;
     std::string tagTriggerCheckAttack;
     Ref<GameObject> trans_pointAT;  // "PointForce" of an attacking part

@@ -5,6 +5,7 @@
 #include "HealthScript.h"
 #include "Sprites.h"
 #include "SwapColorOnHit.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -16,7 +17,7 @@ void SwapColorOnHit::collectSprites() {
 void SwapColorOnHit::paint(Color c, int order) {
     for (auto& r : spr) {
         SpriteRenderer* s = r.get();
-        if (!s || s->gameObject()->tag == "BLOCKCOLOR") continue;
+        if (!s || s->gameObject()->tag == tags::kBlockColor) continue;
         s->color = c;
         s->sortingOrder = order;
     }
@@ -25,7 +26,7 @@ void SwapColorOnHit::paint(Color c, int order) {
 void SwapColorOnHit::paintColor(Color c) {
     for (auto& r : spr) {
         SpriteRenderer* s = r.get();
-        if (s && s->gameObject()->tag != "BLOCKCOLOR") s->color = c;
+        if (s && s->gameObject()->tag != tags::kBlockColor) s->color = c;
     }
 }
 

@@ -1,13 +1,14 @@
 #include "EndScreens.h"
 
 #include "ADManager.h"
+#include "AudioPlayers.h"
 #include "BadLogic.h"
+#include "EndlessModeManager.h"
 #include "Engine.h"
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
 #include "HealthScript.h"
 #include "Log.h"
-#include "MatchLinks.h"
 #include "MatchPorts.h"
 #include "MovementScript.h"
 #include "PlayerMovement.h"
@@ -17,6 +18,7 @@
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -65,10 +67,10 @@ void EndGameScript::onWin() {
     Sta::isJS = false;
     if (GUIManager* gm = GUIManager::Instance.get()) gm->delayLoad_ToLevel2();
     if (Sta::isPlayAD) {
-        matchlink::openAd("dj_mfzs");
+        if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("dj_mfzs");
         Sta::isPlayAD = false;
     } else {
-        matchlink::openAd("level_win");
+        if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("level_win");
     }
     hideHudPlay();
     show(titleWin, true);
@@ -96,8 +98,8 @@ void EndGameScript::_onLose(bool endlessMode) {
 }
 
 void EndGameScript::getBestKill() {
-    auto* counter = port<EndlessCountPort>();
-    int count = counter ? counter->count() : 0;
+    EndlessModeManager* endless = EndlessModeManager::Instance_.get();
+    int count = endless ? endless->count : 0;  // the kills of the endless match
     int best = Store::getInt(keys::BESTKILL);
     if (count > best) {
         Store::setInt(keys::BESTKILL, count);
@@ -138,7 +140,7 @@ void Resur::awake() { instance = this; }
 
 void Resur::start() {
     Engine& engine = Engine::current();
-    if (GameObject* player = engine.findWithTag("Player")) p = player->getComponent<HealthScript>();
+    if (GameObject* player = engine.findWithTag(tags::kPlayer)) p = player->getComponent<HealthScript>();
     if (GameObject* gui = engine.find("GUI_")) {
         g = gui->find("panelEndgame");
         resur = gui->find("panelEndgame/Image");
@@ -169,7 +171,7 @@ void Resur::Resu() {
 // ---- Control
 
 void Control::start() {
-    if (GameObject* cam = Engine::current().findWithTag("MainCamera")) r = cam->getComponent<::brunthe::Resur>();
+    if (GameObject* cam = Engine::current().findWithTag(tags::kMainCamera)) r = cam->getComponent<::brunthe::Resur>();
 }
 
 void Control::OnWatchResur() {
@@ -258,7 +260,7 @@ void ContinueScript::OnClickContinue() {
 }
 
 Seq ContinueScript::loadContinue() {
-    matchlink::musicStop();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
     RAMMode::nameMode = modeName;
     RAMMode::nameLevel = std::to_string(levelName);
     BadLogic::speedVelocity = Store::getFloat(keys::GAMESPEED);

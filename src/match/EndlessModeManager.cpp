@@ -1,6 +1,6 @@
 #include "EndlessModeManager.h"
 
-#include "CameraPorts.h"
+#include "CameraScript.h"
 #include "EnemiesManager.h"
 #include "Engine.h"
 #include "GUIScreenSpace.h"
@@ -16,16 +16,14 @@ void EndlessModeManager::fields(FieldVisitor& f) {
     listFields(f);
 }
 
-void EndlessModeManager::providePorts(Ports& ports) {
-    kills_.owner = this;
-    ports.provide<EndlessCountPort>(&kills_, lifeToken());
+void EndlessModeManager::awake() {
+    blocked = true;
+    // Here, not at start: the end screen and the run's summary read the kills from the first frame on.
+    if (!Instance_) Instance_ = this;
 }
-
-void EndlessModeManager::awake() { blocked = true; }
 
 void EndlessModeManager::start() {
     count = 0;
-    if (!Instance_) Instance_ = this;
     buildPool(true, "");
     numberEnemyTime = 1;
     delay_resetBlocked();
@@ -39,7 +37,7 @@ void EndlessModeManager::_GetEnemy(Vec2 pos) {
 
 void EndlessModeManager::replaceFallen() {
     Vec2 at;
-    auto* cam = port<FightCameraControl>();
+    CameraScript* cam = CameraScript::Instance.get();
     if (GameObject* follow = cam ? cam->followPoint() : nullptr)
         at = follow->position();
     else if (PlayerMovement* p = PlayerMovement::Instance.get())

@@ -4,7 +4,6 @@
 // number brought so far is the HUD's kill counter and the count the end screen
 // sets against the best. There is no victory: the player's defeat ends it.
 #include "EnemySpawnPool.h"
-#include "MatchPorts.h"
 
 namespace brunthe {
 
@@ -17,7 +16,6 @@ public:
     Ref<EnemiesManager> enemiesMan;  // content; the spawner does not use it
 
     void fields(FieldVisitor& f) override;
-    void providePorts(Ports& ports) override;
     void awake() override;
     void start() override;
 
@@ -26,13 +24,6 @@ public:
     // An endless enemy died a second ago: the next one, placed against the
     // point the camera follows.
     void replaceFallen();
-
-private:
-    // The kills of the match for the end screen and the run's summary.
-    struct Kills : EndlessCountPort {
-        const EndlessModeManager* owner = nullptr;
-        int count() const override { return owner->count; }
-    } kills_;
 };
 
 }  // namespace brunthe

@@ -7,12 +7,13 @@
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
 #include "HealthScript.h"
+#include "HitEffects.h"
 #include "MatchEvents.h"
-#include "MatchLinks.h"
-#include "MatchPorts.h"
 #include "PlayerMovement.h"
 #include "RAMMode.h"
 #include "Registry.h"
+#include "Tags.h"
+#include "VikingSpawnEnemy.h"
 
 namespace brunthe {
 
@@ -36,7 +37,7 @@ void EnemiesManager::onEnable() { Instance = this; }
 
 void EnemiesManager::awake() {
     enemies.clear();
-    for (GameObject* e : Engine::current().findAllWithTag("Enemy")) enemies.emplace_back(e);
+    for (GameObject* e : Engine::current().findAllWithTag(tags::kEnemy)) enemies.emplace_back(e);
     coinTemp = 0;
     delaytakecoin = false;
     if (GUIManager* gm = Engine::current().findObjectOfType<GUIManager>(true)) {
@@ -52,7 +53,7 @@ void EnemiesManager::start() {
 
 void EnemiesManager::findeEnemies() {
     emiesFindNew.clear();
-    for (GameObject* e : Engine::current().findAllWithTag("Enemy")) emiesFindNew.emplace_back(e);
+    for (GameObject* e : Engine::current().findAllWithTag(tags::kEnemy)) emiesFindNew.emplace_back(e);
 }
 
 void EnemiesManager::endlessGetEnemy() {
@@ -66,7 +67,7 @@ void EnemiesManager::removeEnemy_(Vec2 pos) {
     numTotalEnemy -= 1;
     if (numTotalEnemy <= 0) {
         if (SpawnSmooth) {
-            if (auto* s = port<WaveSpawnerPort>()) {
+            if (VikingSpawnEnemy* s = VikingSpawnEnemy::Instance_.get()) {
                 Vec2 at = PlayerMovement::Instance ? PlayerMovement::Instance->gameObject()->position() : Vec2{};
                 s->_GetEnemy(at);
             }
@@ -80,7 +81,7 @@ void EnemiesManager::removeEnemy_(Vec2 pos) {
         startSequence(coinGate());
     }
     CoinManager::coin += coinTemp;
-    matchlink::coinText(pos, std::to_string(coinTemp));
+    if (TextCoinManager* t = TextCoinManager::Instance.get()) t->playEffect(pos, std::to_string(coinTemp));
     if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) hud->setCoin(CoinManager::coin);
     CoinManager::UpCoin();
     emitCoins(coinTemp);

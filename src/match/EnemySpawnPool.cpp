@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CameraPorts.h"
+#include "CameraScript.h"
 #include "EnemyMovement.h"
 #include "Engine.h"
 #include "Events.h"
@@ -95,7 +95,7 @@ bool EnemySpawnPool::sendNext(Vec2 posPlayer) {
         fighter->setPosition(positionSpwan(posPlayer));
         fighter->setActive(true);
         count += 1;
-        if (auto* cam = port<FightCameraControl>()) cam->addNewEnemies(numberEnemyTime, {point});
+        if (CameraScript* cam = CameraScript::Instance.get()) cam->addNewEnemies(numberEnemyTime, {point});
         Events::emit("spawn", {{"spawner", gameObject()->name},
                                {"fighter", fighter->path()},
                                {"count", count},

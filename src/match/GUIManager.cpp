@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ADManager.h"
+#include "AudioPlayers.h"
 #include "BadLogic.h"
 #include "CoinManager.h"
 #include "Content.h"
@@ -15,15 +16,17 @@
 #include "LevelKeys.h"
 #include "Log.h"
 #include "MatchEvents.h"
-#include "MatchLinks.h"
 #include "MatchPorts.h"
 #include "PlayerMovement.h"
 #include "RAMMode.h"
 #include "Registry.h"
 #include "SceneNames.h"
+#include "SlowMotionScript.h"
+#include "SoloModeManager.h"
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "Ui.h"
 
@@ -50,6 +53,12 @@ void show(Component* c, bool on) {
     if (c) c->gameObject()->setActive(on);
 }
 const char* kTutorial = "canvasTutorial";
+
+// The time scale of a running match: slow motion's, or the plain one without it.
+float runningTimeScale() {
+    SlowMotionScript* s = SlowMotionScript::Instance.get();
+    return s ? s->normalTimeScale() : 1.0f;
+}
 }  // namespace
 
 void GUIManager::fields(FieldVisitor& f) {
@@ -98,7 +107,7 @@ void GUIManager::start() {
     BadLogic::win = false;
     BadLogic::lose = false;
     BadLogic::boosterStengh = false;
-    cam = engine.findWithTag("MainCamera");
+    cam = engine.findWithTag(tags::kMainCamera);
     BadLogic::pause = true;
     startSequence(fadeIn());
 
@@ -164,12 +173,15 @@ Seq GUIManager::delay_ReplayLevel() {
 }
 
 void GUIManager::SkipMission() {
-    matchlink::startCamZoom();
-    matchlink::musicPlayClip();
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get())
+        s->startCamZoom();  // starts the HUD's countdown beside the zoom
+    else if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get())
+        hud->startCountReady();  // no slow motion in the scene: the opening is the countdown alone
+    if (MusicManager* m = MusicManager::Instance.get()) m->PlayClip();
 }
 
 void GUIManager::offReady() {
-    Time::setTimeScale(matchlink::normalTimeScale());
+    Time::setTimeScale(runningTimeScale());
     BadLogic::pause = false;
 }
 
@@ -181,7 +193,7 @@ void GUIManager::moveToCamera() {
 
 void GUIManager::click_Pause() {
     if (EnemiesManager* e = EnemiesManager::Instance.get()) e->findeEnemies();
-    matchlink::musicPauseBG();
+    if (MusicManager* m = MusicManager::Instance.get()) m->pauseBG();
     BadLogic::pause = true;
     moveToCamera();
     if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) {
@@ -189,18 +201,18 @@ void GUIManager::click_Pause() {
         show(hud->btnPause, false);
     }
     if (TwoPlayerSolo) {
-        if (auto* s = port<SoloModePort>()) s->clickPause();
+        if (SoloModeManager* s = SoloModeManager::Instance.get()) s->clickPause();
     } else {
         show(pauseGameScript.get(), true);
     }
     Time::setTimeScale(0);
-    matchlink::setCamNormal();
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) s->SetCamNormal();
 }
 
 void GUIManager::click_UnPause() {
-    if (Store::getInt(keys::MUSIC) == 1) matchlink::musicPlayBG();
+    if (MusicManager* m = MusicManager::Instance.get(); m && Store::getInt(keys::MUSIC) == 1) m->playBG();
     BadLogic::pause = false;
-    Time::setTimeScale(matchlink::normalTimeScale());
+    Time::setTimeScale(runningTimeScale());
     if (!TwoPlayerSolo) show(pauseGameScript.get(), false);
     if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) {
         show(hud->GUIPlay, true);
@@ -209,11 +221,11 @@ void GUIManager::click_UnPause() {
 }
 
 void GUIManager::OnCompleted() {
-    matchlink::musicStop();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
     BadLogic::pause = true;
     moveToCamera();
     if (TwoPlayerSolo) {
-        if (auto* s = port<SoloModePort>()) s->_OnEndGame("2");
+        if (SoloModeManager* s = SoloModeManager::Instance.get()) s->_OnEndGame("2");
     } else {
         show(endGameScript.get(), true);
         if (endGameScript) endGameScript->onWin();
@@ -231,7 +243,7 @@ void GUIManager::OnCompleted() {
             emitCoins(50);
         }
     }
-    matchlink::setCamNormal();
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) s->SetCamNormal();
     Time::setTimeScale(0);
 }
 
@@ -250,21 +262,21 @@ Seq GUIManager::unlockNextLevel() {
 void GUIManager::OnLose() {
     if (Sta::isResur) show(resur, true);
     if (Sta::isPlayAD) {
-        matchlink::openAd("dj_mfzs");
+        if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("dj_mfzs");
         Sta::isPlayAD = false;
     }
-    matchlink::openAd("level_fail");
-    matchlink::musicStop();
+    if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("level_fail");
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
     BadLogic::pause = true;
     moveToCamera();
     if (TwoPlayerSolo) {
-        if (auto* s = port<SoloModePort>()) s->_OnEndGame("1");
+        if (SoloModeManager* s = SoloModeManager::Instance.get()) s->_OnEndGame("1");
     } else {
         show(endGameScript.get(), true);
         if (endGameScript) endGameScript->_onLose(EndlessMode);
         if (auto* m = port<MissionJudgePort>()) m->_setAllMisssion(false, RAMMode::nameMode, RAMMode::nameLevel);
     }
-    matchlink::setCamNormal();
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) s->SetCamNormal();
     Time::setTimeScale(0);
     show(coinText, false);
     show(rewards, false);
@@ -275,8 +287,8 @@ void GUIManager::revivePlayer() {
     show(endGameScript.get(), false);
     BadLogic::lose = false;
     BadLogic::pause = false;
-    matchlink::musicPlayClipBG();
-    Time::setTimeScale(matchlink::normalTimeScale());
+    if (MusicManager* m = MusicManager::Instance.get()) m->playClipBG();
+    Time::setTimeScale(runningTimeScale());
     if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) hud->clearBanner();
     if (PlayerMovement* p = PlayerMovement::Instance.get()) p->revivePlayer();
 }
@@ -290,7 +302,7 @@ void GUIManager::showVideoAd() {
 }
 
 void GUIManager::click_Restart() {
-    matchlink::openAd("restar_game");
+    if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("restar_game");
     Sta::isJS = false;
     Engine& engine = Engine::current();
     engine.loadScene(engine.sceneIndex());
@@ -346,7 +358,7 @@ void GUIManager::loadLevelOrList(const std::string& scene) {
 
 void GUIManager::click_ToLevels() {
     Sta::isJS = false;
-    matchlink::musicStop();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
     if (fadeScript) fadeScript->loadOut(0.5f);
     startSequence(toLevels());
 }
@@ -360,7 +372,7 @@ Seq GUIManager::toLevels() {
 }
 
 void GUIManager::ToMainMenu() {
-    matchlink::musicStop();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
     if (fadeScript) fadeScript->loadOut(0.15f);
     startSequence(toMainMenu());
 }

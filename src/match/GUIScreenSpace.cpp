@@ -1,13 +1,15 @@
 #include "GUIScreenSpace.h"
 
+#include "ADManager.h"
+#include "AudioPlayers.h"
 #include "BadLogic.h"
 #include "CameraPorts.h"
 #include "CoinManager.h"
 #include "Engine.h"
 #include "Events.h"
 #include "GUIManager.h"
-#include "MatchLinks.h"
 #include "Registry.h"
+#include "SlowMotionScript.h"
 #include "Sta.h"
 #include "Time.h"
 #include "Ui.h"
@@ -121,7 +123,7 @@ void GUIScreenSpace::banner(const std::string& text) {
 }
 
 void GUIScreenSpace::jingle(const std::string& clip) {
-    if (auto* s = port<SoundEffectsPort>()) s->playJingle(clip);
+    if (SoundManager* s = SoundManager::Instance.get()) s->playJingle(clip);
 }
 
 void GUIScreenSpace::setTextOnWin_Lose(const std::string& text) {
@@ -144,7 +146,7 @@ void GUIScreenSpace::clearBanner() {
 }
 
 void GUIScreenSpace::clickPause() {
-    matchlink::openAd("pause");
+    if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("pause");
     if (GUIManager* gm = GUIManager::Instance.get()) gm->click_Pause();
 }
 
@@ -164,8 +166,8 @@ Seq GUIScreenSpace::countReady() {
         co_await WaitRealtime{1.0f};
     }
     Sta::isJS = true;
-    matchlink::musicPlayClipBG();
-    matchlink::clearCamStart();
+    if (MusicManager* m = MusicManager::Instance.get()) m->playClipBG();
+    if (SlowMotionScript* s = SlowMotionScript::Instance.get()) s->setCamstart(false);
     if (countdownready) {
         if (countdownready->txtNumber) countdownready->txtNumber->gameObject()->setActive(false);
         countdownready->gameObject()->setActive(false);

@@ -1,12 +1,10 @@
 #pragma once
-// What the match flow needs of later folders: the missions judged at the end,
-// the title screen's fade for the continue entry, the replay of the last
-// knock-out (the runner), and the pieces of later match
-// issues (versus, wave spawner, the video revive of the endless match). Each is
-// provided by its component while it lives; a missing one does nothing.
+// What the match flow needs of later folders: the missions judged at the end
+// (progress), the title screen's fade for the continue entry (menus), the
+// video revive of the endless match (offers) and the replay of the last
+// knock-out (the runner). Each is provided by its component while it lives; a
+// missing one does nothing.
 #include <string>
-
-#include "Math.h"
 
 namespace brunthe {
 
@@ -22,25 +20,6 @@ public:
     virtual ~TitleScreenPort() = default;
     virtual void offAll() = 0;
     virtual void fade_LoadOut(float seconds) = 0;
-};
-
-class SoloModePort {
-public:
-    virtual ~SoloModePort() = default;
-    virtual void _OnEndGame(const std::string& numberPlayer) = 0;
-    virtual void clickPause() = 0;
-};
-
-class WaveSpawnerPort {
-public:
-    virtual ~WaveSpawnerPort() = default;
-    virtual void _GetEnemy(Vec2 playerPosition) = 0;
-};
-
-class EndlessCountPort {
-public:
-    virtual ~EndlessCountPort() = default;
-    virtual int count() const = 0;  // kills of the endless match
 };
 
 // The last knock-out of the match shown again: the runner keeps the match's

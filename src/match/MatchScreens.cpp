@@ -8,6 +8,7 @@
 #include "Joystick.h"
 #include "Registry.h"
 #include "Sta.h"
+#include "Tags.h"
 #include "Time.h"
 #include "Ui.h"
 
@@ -33,7 +34,7 @@ void ScreenEventsWatcher::findWatches() {
     nextSearch_ = Time::unscaledTime() + 1.0;
     std::vector<ScreenWatch*> watches;
     for (GameObject* root : engine.roots())
-        if (root->tag != "Player" && root->tag != "Enemy")
+        if (root->tag != tags::kPlayer && root->tag != tags::kEnemy)
             for (ScreenWatch* w : root->getComponentsInChildren<ScreenWatch>(true)) watches.push_back(w);
     std::vector<Seen> found;
     for (ScreenWatch* w : watches) {

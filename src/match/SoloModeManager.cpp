@@ -31,8 +31,6 @@ void SoloModeManager::fields(FieldVisitor& f) {
     f("txtTitle", txtTitle);
 }
 
-void SoloModeManager::providePorts(Ports& ports) { ports.provide<SoloModePort>(this, lifeToken()); }
-
 void SoloModeManager::start() {
     if (!Instance) Instance = this;
     show(SoloModeEndgame, false);

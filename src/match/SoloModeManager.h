@@ -4,7 +4,6 @@
 // panel. The match controller hands a versus match's pause and end here.
 #include <string>
 
-#include "MatchPorts.h"
 #include "Object.h"
 #include "Ref.h"
 
@@ -13,7 +12,7 @@ namespace brunthe {
 class GUIManager;
 class Text;
 
-class SoloModeManager : public Component, public SoloModePort {
+class SoloModeManager : public Component {
     BRUNTHE_COMPONENT(SoloModeManager)
 public:
     static inline Ref<SoloModeManager> Instance;
@@ -24,13 +23,12 @@ public:
     Ref<Text> txtTitle;
 
     void fields(FieldVisitor& f) override;
-    void providePorts(Ports& ports) override;
     void start() override;
 
-    // SoloModePort, called by the match controller.
-    void clickPause() override;
+    // Called by the match controller.
+    void clickPause();
     // "1" on the defeat path (the fighter tagged "Player" fell), "2" on the victory path.
-    void _OnEndGame(const std::string& numberPlayer) override;
+    void _OnEndGame(const std::string& numberPlayer);
 
     // Buttons of the versus panels.
     void click_Resume();

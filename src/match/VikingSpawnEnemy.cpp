@@ -10,8 +10,6 @@ BRUNTHE_REGISTER_COMPONENT(VikingSpawnEnemy);
 
 void VikingSpawnEnemy::fields(FieldVisitor& f) { listFields(f); }
 
-void VikingSpawnEnemy::providePorts(Ports& ports) { ports.provide<WaveSpawnerPort>(this, lifeToken()); }
-
 void VikingSpawnEnemy::awake() {
     count = 0;
     blocked = true;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "AccessOptions.h"
+#include "AudioPlayers.h"
 #include "BadLogic.h"
-#include "CameraPorts.h"
 #include "CoreManager.h"
 #include "Events.h"
 #include "FirstRun.h"
@@ -38,7 +38,7 @@ void show(const Ref<GameObject>& o, bool on) {
 }
 
 void applyAudio() {
-    if (auto* a = port<AudioSwitchPort>()) a->changeInfo();
+    if (MusicAndSoundMan* a = MusicAndSoundMan::Instance.get()) a->changeInfo();
     else BadLogic::isVibration = flagOn(keys::VIBRATION);  // no switcher in the scene: vibration still follows
 }
 }  // namespace

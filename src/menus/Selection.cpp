@@ -1,8 +1,8 @@
 #include "Selection.h"
 
 #include "ADManager.h"
+#include "AudioPlayers.h"
 #include "BadLogic.h"
-#include "CameraPorts.h"
 #include "CoinManager.h"
 #include "Engine.h"
 #include "Events.h"
@@ -205,7 +205,7 @@ void ButtonLevel::OnClickButton() {
 }
 
 Seq ButtonLevel::loadLevel() {
-    if (auto* m = port<MusicPort>()) m->stopMusic();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
     RAMMode::nameMode = key;
     RAMMode::nameLevel = std::to_string(currentLevel);
     if (SelectModeManager* sm = SelectModeManager::Instance.get()) {

@@ -1,11 +1,12 @@
 #include "TitleFlow.h"
 
 #include "ADManager.h"
+#include "AudioPlayers.h"
 #include "Browser.h"
-#include "CameraPorts.h"
 #include "CoinManager.h"
 #include "CoreManager.h"
 #include "DailyReward.h"
+#include "EffectFadeCamera.h"
 #include "Engine.h"
 #include "Events.h"
 #include "FadeScript.h"
@@ -24,6 +25,7 @@
 #include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "ToolManager.h"
 #include "Ui.h"
@@ -85,7 +87,7 @@ void show(const Ref<GameObject>& o, bool on) {
 bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
 
 void stopMusic() {
-    if (auto* m = port<MusicPort>()) m->stopMusic();
+    if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
 }
 
 }  // namespace
@@ -165,8 +167,8 @@ void StartManager::start() {
         Store::setInt(keys::ToLevel, 0);
         Store::save();
     }
-    if (auto* a = port<AudioSwitchPort>()) a->changeInfo();
-    if (auto* m = port<MusicPort>()) m->playClipBG();
+    if (MusicAndSoundMan* a = MusicAndSoundMan::Instance.get()) a->changeInfo();
+    if (MusicManager* m = MusicManager::Instance.get()) m->playClipBG();
     CoinManager::GetToltalStar();
 }
 
@@ -175,7 +177,7 @@ void StartManager::fadeIn(float d) {
 }
 
 void StartManager::cameraMove(int n) {
-    if (auto* c = port<MenuCameraPort>()) c->PlayEffect(n);
+    if (EffectFadeCamera* c = EffectFadeCamera::Instance.get()) c->PlayEffect(n);
 }
 
 void StartManager::one_player() {
@@ -357,7 +359,7 @@ bool StartManager::backOnePanel() {
 void Back::fields(FieldVisitor& f) { f("panel", panel); }
 
 void Back::start() {
-    if (GameObject* ca = Engine::current().findWithTag("Ca"))
+    if (GameObject* ca = Engine::current().findWithTag(tags::kOffersUi))
         if (GameObject* p = ca->childNamed("PanelExit")) panel = Ref<GameObject>(p);
 }
 
@@ -397,7 +399,7 @@ void Exit::fields(FieldVisitor& f) { f("panel", panel); }
 void Exit::awake() {
     Engine& engine = Engine::current();
     if (Exit* first = live.get(); first && first != this) {
-        gameObject()->tag = "Untagged";  // not found by the back key while it goes
+        gameObject()->tag = tags::kUntagged;  // not found by the back key while it goes
         engine.destroy(gameObject());
         return;
     }

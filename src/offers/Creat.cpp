@@ -4,6 +4,7 @@
 #include "OfferCommon.h"
 #include "Registry.h"
 #include "Sta.h"
+#include "Tags.h"
 #include "ToolManager.h"
 
 namespace brunthe {
@@ -21,7 +22,7 @@ void Creat::fields(FieldVisitor& f) {
 void Creat::start() {
     if (auto* tool = Zk::ToolManager::Instance()) tool->SetKeyEnable();
     Engine& e = Engine::current();
-    if (!e.findWithTag("Ca") && !ca.empty()) e.instantiate(ca);
+    if (!e.findWithTag(tags::kOffersUi) && !ca.empty()) e.instantiate(ca);
 }
 
 void Creat::onEnable() {

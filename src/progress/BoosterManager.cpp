@@ -16,6 +16,7 @@
 #include "SceneNames.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -62,9 +63,9 @@ void bindClick(Button* btn, GameObject* target, const char* method) {
 void BoosterManager::awake() {
     if (!scenes::isTwoPlayer(Engine::current().sceneName())) {
         instance = this;
-        boosterHealth = slotTagged("bthealth");
-        boosterStrengh = slotTagged("btste");
-        boosterKill = slotTagged("btkill");
+        boosterHealth = slotTagged(tags::kBoosterHealth);
+        boosterStrengh = slotTagged(tags::kBoosterStrength);
+        boosterKill = slotTagged(tags::kBoosterKill);
     }
     values.assign(3, 0);
     for (int i = 0; i < 3; ++i) values[i] = Store::getInt(kStockKeys[i]);

@@ -11,6 +11,7 @@
 #include "StickWeaponScript.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "WeaponAssets.h"
 
@@ -125,7 +126,7 @@ void BulletPistol::update() {
 }
 
 void BulletPistol::onTriggerEnter(Collider2D* other) {
-    if (other && other->gameObject()->tag == "platform") gameObject()->setActive(false);
+    if (other && other->gameObject()->tag == tags::kPlatform) gameObject()->setActive(false);
 }
 
 void BulletPistol::onDisable() { shooted = false; }

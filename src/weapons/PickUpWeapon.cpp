@@ -9,6 +9,7 @@
 #include "SetupScript.h"
 #include "StickWeaponScript.h"
 #include "SwapColorOnHit.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -52,7 +53,7 @@ void PickUpWeapon::onCollisionStay(const Collision2D& c) { takeUp(c.gameObject);
 
 void PickUpWeapon::takeUp(GameObject* other) {
     if ((health && health->deathed) || picked) return;
-    if (!other || other->tag != "Weapon_Stick") return;
+    if (!other || other->tag != tags::kWeaponStick) return;
     StickWeaponScript* w = other->getComponent<StickWeaponScript>();
     if (!w || w->used) return;
     // A nunchaku is taken by its handle, whichever piece the hand touched.

@@ -18,11 +18,11 @@ class Rigidbody2D;
 class StickWeaponScript;
 class SwapColorOnHit;
 
-class PickUpWeapon : public PickUpWeaponSeam {
+class PickUpWeapon : public WeaponHolder {
     BRUNTHE_COMPONENT(PickUpWeapon)
 public:
     Ref<PickUpWeapon> Instance;  // this component, handed to the weapon as its holder
-    // picked (in the seam): holds a weapon, or lost one less than 2 s ago
+    // picked (in WeaponHolder): holds a weapon, or lost one less than 2 s ago
     Ref<StickWeaponScript> stickWeapon;
     Ref<Rigidbody2D> rg2d;
     Ref<GameObject> pointWeapon;  // the grip point; set in the template

@@ -10,6 +10,7 @@
 #include "Registry.h"
 #include "Sprites.h"
 #include "SwapColorOnHit.h"
+#include "Tags.h"
 #include "TypeAttack.h"
 #include "WeaponAssets.h"
 
@@ -60,7 +61,7 @@ void StickWeaponScript::awake() {
 
     sprs.clear();
     for (auto* s : go->getComponentsInChildren<SpriteRenderer>(true)) {
-        bool block = s->gameObject()->tag == "BLOCKCOLOR";
+        bool block = s->gameObject()->tag == tags::kBlockColor;
         s->color = block ? colorBlock : colorNormal;
         s->sortingOrder = block ? -1 : -2;
         sprs.emplace_back(s);
@@ -77,7 +78,7 @@ void StickWeaponScript::awake() {
         rg2d->setContinuousCollision(true);
     }
     transAxe = go->childNamed("AxeCollider");
-    if (transAxe) transAxe->tag = "Untagged";
+    if (transAxe) transAxe->tag = tags::kUntagged;
 }
 
 // ---------------------------------------------------------------- take-up
@@ -121,7 +122,7 @@ void StickWeaponScript::SetupStick(Rigidbody2D* rg2dHand, Vec2 pos, const std::s
         if (MaskLimit >= 0) Physics2D::ignoreLayerCollision(weaponLayer, MaskLimit, true);
     }
     if (transAxe) {
-        transAxe->tag = "SPIKES";
+        transAxe->tag = tags::kSpikes;
         int hazard = Content::layerByName(stateOfP ? "SAWofPLAYER" : "AXEofE");
         if (hazard >= 0) transAxe->setLayer(hazard);
     }
@@ -179,7 +180,7 @@ void StickWeaponScript::dropFor(const char* cause) {
     if (transAxe) {
         int axe = Content::layerByName("Axe");
         if (axe >= 0) transAxe->setLayer(axe);
-        transAxe->tag = "Untagged";
+        transAxe->tag = tags::kUntagged;
     }
     layerOfBoss.clear();
     if (wasHeld && !isNunchakeChil)
@@ -213,7 +214,7 @@ void StickWeaponScript::addFoce_Pistol_01(Vec2 direction) { push(direction, 0.7f
 
 void StickWeaponScript::onCollisionEnter(const Collision2D& c) {
     if (!used || !c.gameObject) return;
-    if (c.gameObject->tag == "platform") {
+    if (c.gameObject->tag == tags::kPlatform) {
         if (!contactPlatform && !attacked && !c.contacts.empty()) {
             Vec2 p = c.contacts.front().point;
             if (movement) movement->add_force_FixAI(gameObject()->position() - p);
@@ -229,7 +230,7 @@ void StickWeaponScript::onCollisionStay(const Collision2D& c) {
 }
 
 void StickWeaponScript::clash(const Collision2D& c) {
-    if (!c.gameObject || c.gameObject->tag != "Weapon_Stick" || contactWeapon || attacked || c.contacts.empty()) return;
+    if (!c.gameObject || c.gameObject->tag != tags::kWeaponStick || contactWeapon || attacked || c.contacts.empty()) return;
     Vec2 p = c.contacts.front().point;
     attack_Stick(gameObject()->position() - p, p);
     resetContactWeapon();

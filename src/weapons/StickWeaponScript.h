@@ -24,7 +24,7 @@ class Rigidbody2D;
 class SpriteRenderer;
 class SwapColorOnHit;
 
-class StickWeaponScript : public StickWeaponSeam {
+class StickWeaponScript : public HeldWeapon {
     BRUNTHE_COMPONENT(StickWeaponScript)
 public:
     Color colorNormal;

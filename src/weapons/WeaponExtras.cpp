@@ -6,6 +6,7 @@
 #include "StickWeaponScript.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -17,7 +18,7 @@ void AutoStickAttack::start() { stick = getComponentInParent<StickWeaponScript>(
 void AutoStickAttack::onTriggerEnter(Collider2D* other) {
     StickWeaponScript* s = stick.get();
     if (!s || !other || s->attacked) return;
-    tagg = s->ofPlayer ? "SLOWTRIGGER" : "SLOW_PLAYER";
+    tagg = s->ofPlayer ? tags::kSlowTrigger : tags::kSlowPlayer;
     GameObject* o = other->gameObject();
     if (o->tag != tagg) return;
     Vec2 at = gameObject()->position();

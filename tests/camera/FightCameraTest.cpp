@@ -151,7 +151,7 @@ TEST(MenuCamera, StepsAtMostDurationPerFrameThenJumpsBack) {
     fade->To = {{{2, 0}}, {{0, -3}}};
     fade->duration = 0.5f;
     world.frames(1);
-    port<MenuCameraPort>()->PlayEffect(0);
+    fade->PlayEffect(0);
     for (float expected : {0.5f, 1.0f, 1.5f}) {
         world.frames(1);
         EXPECT_NEAR(world.cam->position().x, expected, 1e-5f);

@@ -49,7 +49,7 @@ TEST(EffectPool, AFullPoolDropsRequestsSilently) {
     CreateObjectPooling* pool = world.pool("Circles", "effects/impact_circle", 2);
     auto* circles = o->addComponent<HitCircleManager>();
     circles->ob = pool;
-    for (int i = 0; i < 4; ++i) port<HitCirclePort>()->playHit({float(i), 0});
+    for (int i = 0; i < 4; ++i) circles->playHit({float(i), 0});
     world.frames(1);
     EXPECT_EQ(FeltWorld::activeMembers(pool->objectsPool), 2);
     EXPECT_EQ(rec.of("effect").size(), 2u);
@@ -105,7 +105,7 @@ protected:
 };
 
 TEST_F(FloatingTexts, ShownTogetherTheyStackDownByHalfAUnit) {
-    for (const char* t : {"头部 KICK", "BODY PUNCH", "ARM KICK"}) port<SkillTextPort>()->playEffect({3, 2}, t);
+    for (const char* t : {"头部 KICK", "BODY PUNCH", "ARM KICK"}) texts->playEffect({3, 2}, t);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(slot(i)->activeSelf());
         EXPECT_EQ(slot(i)->position(), Vec2(3, 2 - 0.5f * i));
@@ -114,22 +114,22 @@ TEST_F(FloatingTexts, ShownTogetherTheyStackDownByHalfAUnit) {
     EXPECT_EQ(slot(0)->getComponentInChildren<Text>()->text, "头部 KICK");
     EXPECT_EQ(slot(2)->getComponentInChildren<Text>()->text, "ARM KICK");
     // A busy pool drops the fifth; each text lives one second.
-    port<SkillTextPort>()->playEffect({0, 0}, "a");
-    port<SkillTextPort>()->playEffect({0, 0}, "b");
+    texts->playEffect({0, 0}, "a");
+    texts->playEffect({0, 0}, "b");
     EXPECT_EQ(FeltWorld::activeMembers(texts->Gos), 4);
     world.seconds(1.1);
     EXPECT_EQ(FeltWorld::activeMembers(texts->Gos), 0);
 }
 
 TEST_F(FloatingTexts, ATextShownDuringSlowMotionLastsLongerInRealTime) {
-    port<SkillTextPort>()->playEffect({0, 0}, "HEAD PUNCH");
+    texts->playEffect({0, 0}, "HEAD PUNCH");
     const double normal = lifeOfFirst();
     EXPECT_NEAR(normal, 1.0, 1.5 / 60);
 
     SlowMotionScript* s = world.runningSlowMotion();
     s->_SlowOnHit();
     world.frames(1);
-    port<SkillTextPort>()->playEffect({0, 0}, "HEAD PUNCH");
+    texts->playEffect({0, 0}, "HEAD PUNCH");
     const double slowed = lifeOfFirst();
     // About 0.2 s of the second ran at 1/20.
     EXPECT_GT(slowed, normal + 0.15);

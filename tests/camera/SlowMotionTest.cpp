@@ -119,7 +119,7 @@ TEST(SlowMotion, TheOpeningZoomStepsDownWhileNothingMoves) {
     EXPECT_FLOAT_EQ(Time::timeScale, 0);
     EXPECT_FLOAT_EQ(s->size(), 16);  // the wide opening shot
     EXPECT_FLOAT_EQ(s->ortgSizeMax, 11 + 2);
-    port<SlowMotionControl>()->startCamZoom();
+    s->startCamZoom();
     EXPECT_EQ(countdown->started, 1) << "the countdown starts with the zoom, not after it";
     const double gameTime = Time::time();
     world.seconds(1);

@@ -29,7 +29,7 @@ protected:
     }
 
     TestWorld w;
-    RecordingPorts seams{*w.engine};
+    RecordingPorts ports{*w.engine};
     TestFighter player, enemy;
 };
 
@@ -61,7 +61,7 @@ TEST_F(EnemyAi, DistanceEqualToTheRangeCountsAsInRange) {
 }
 
 TEST_F(EnemyAi, BoxingFirstFrameStartsASwitchAndGivesNoCommand) {
-    seams.boxer = true;
+    ports.boxer = true;
     place({3, 4});
     w.frames(1);
     EXPECT_TRUE(enemy.ai->modeBoxer);

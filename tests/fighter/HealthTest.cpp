@@ -18,7 +18,7 @@ namespace {
 class Health : public ::testing::Test {
 protected:
     TestWorld w;
-    RecordingPorts seams{*w.engine};
+    RecordingPorts ports{*w.engine};
 };
 
 TEST_F(Health, TenBlowsOfOneKillAtTheTenthAndLaterBlowsOnlyCount) {
@@ -41,10 +41,10 @@ TEST_F(Health, TenBlowsOfOneKillAtTheTenthAndLaterBlowsOnlyCount) {
     EXPECT_EQ(e.health->dame, 11);
     EXPECT_EQ(e.health->perHealthLeft(), -10);
     EXPECT_EQ(rec.of("death").size(), 1u);
-    EXPECT_EQ(seams.count("removeEnemy"), 1);
-    EXPECT_EQ(seams.count("playClipDead"), 1);
-    ASSERT_EQ(seams.count("removeTarget"), 1);
-    EXPECT_EQ(seams.of("removeTarget")[0].target, e.center);
+    EXPECT_EQ(ports.count("removeEnemy"), 1);
+    EXPECT_EQ(ports.count("playClipDead"), 1);
+    ASSERT_EQ(ports.count("removeTarget"), 1);
+    EXPECT_EQ(ports.of("removeTarget")[0].target, e.center);
     EXPECT_EQ(rec.of("death")[0]["tag"], "Enemy");
 }
 
@@ -106,12 +106,12 @@ TEST_F(Health, PlayerDeathRunsTheLoseSequenceOnRealTime) {
     double diedAt = Time::unscaledTime();
     p.health->changeHealth(3);
     EXPECT_TRUE(BadLogic::lose);
-    EXPECT_EQ(seams.count("setTextOnLose"), 1);
+    EXPECT_EQ(ports.count("setTextOnLose"), 1);
     w.seconds(0.9);
-    EXPECT_EQ(seams.count("onLose"), 0);
+    EXPECT_EQ(ports.count("onLose"), 0);
     w.seconds(0.2);
-    ASSERT_EQ(seams.count("onLose"), 1);
-    EXPECT_NEAR(seams.of("onLose")[0].realTime - diedAt, 1.0, 1.5 / 60);
+    ASSERT_EQ(ports.count("onLose"), 1);
+    EXPECT_NEAR(ports.of("onLose")[0].realTime - diedAt, 1.0, 1.5 / 60);
     // The player's ragdoll stays joined.
     for (GameObject* part : p.parts) EXPECT_EQ(part->parent(), p.root);
     for (auto& j : p.health->fixedJoint2D) EXPECT_TRUE(j->enabled());
@@ -120,16 +120,16 @@ TEST_F(Health, PlayerDeathRunsTheLoseSequenceOnRealTime) {
 
 TEST_F(Health, LoseTextIsTheSoloOneInTwoPlayerSoloMatchesAndThePauseButtonGoes) {
     for (bool solo : {false, true}) {
-        seams.solo = solo;
+        ports.solo = solo;
         SCOPED_TRACE(solo ? "two-player solo" : "single player");
         BadLogic::lose = false;
-        seams.calls.clear();
+        ports.calls.clear();
         TestFighter p = buildFighter(*w.engine, "Player", {0, -2}, 1, false, false);
         w.frames(1);
         p.health->changeHealth(1);
-        EXPECT_EQ(seams.count("setTextOnLose"), solo ? 0 : 1);
-        EXPECT_EQ(seams.texts("setTextSoloMode"), solo ? std::vector<std::string>{"1"} : std::vector<std::string>{});
-        EXPECT_EQ(seams.flags("showPauseButton"), std::vector<bool>{false});
+        EXPECT_EQ(ports.count("setTextOnLose"), solo ? 0 : 1);
+        EXPECT_EQ(ports.texts("setTextSoloMode"), solo ? std::vector<std::string>{"1"} : std::vector<std::string>{});
+        EXPECT_EQ(ports.flags("showPauseButton"), std::vector<bool>{false});
         w.engine->destroy(p.root);
         w.frames(1);
     }
@@ -143,11 +143,11 @@ TEST_F(Health, PlayerDeathAfterAWinStartsNoLoseSequenceButGoesLimp) {
     w.seconds(2);
     EXPECT_TRUE(p.health->deathed);
     EXPECT_FALSE(BadLogic::lose);
-    EXPECT_EQ(seams.count("setTextOnLose"), 0);
-    EXPECT_EQ(seams.count("onLose"), 0);
+    EXPECT_EQ(ports.count("setTextOnLose"), 0);
+    EXPECT_EQ(ports.count("onLose"), 0);
     EXPECT_FALSE(p.movement->enabled());
-    ASSERT_EQ(seams.count("removeTarget"), 1);
-    EXPECT_EQ(seams.of("removeTarget")[0].target, p.center);
+    ASSERT_EQ(ports.count("removeTarget"), 1);
+    EXPECT_EQ(ports.of("removeTarget")[0].target, p.center);
 }
 
 TEST_F(Health, DeadEnemyFallsApartAndItsPartsGoAfterFourSecondsOfGameTime) {
@@ -161,11 +161,11 @@ TEST_F(Health, DeadEnemyFallsApartAndItsPartsGoAfterFourSecondsOfGameTime) {
     // The centre point goes onto the head first, so the death effect shows at the head.
     EXPECT_EQ(e.center->parent(), e.head);
     w.frames(6);  // one step of the fall-apart per frame
-    auto effects = seams.of("deathEffect");
+    auto effects = ports.of("deathEffect");
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_NEAR(effects[0].at.x, 4.0f, 1e-4f);
     EXPECT_NEAR(effects[0].at.y, -1.1f, 1e-4f);
-    EXPECT_EQ(seams.flags("setSlowing"), std::vector<bool>{false});  // the death slow motion ends with the fall-apart
+    EXPECT_EQ(ports.flags("setSlowing"), std::vector<bool>{false});  // the death slow motion ends with the fall-apart
     for (auto& j : e.health->fixedJoint2D) EXPECT_FALSE(j->enabled());
     for (auto& j : e.health->hingeJoint2D) EXPECT_FALSE(j->enabled());
     for (auto& p : parts) {
@@ -191,11 +191,11 @@ TEST_F(Health, EndlessEnemyIsReplacedAndGoesSooner) {
     w.frames(1);
     Ref<GameObject> root(e.root), part(e.parts[0]);
     e.health->changeHealth(1);
-    EXPECT_EQ(seams.count("removeEnemy"), 0);
+    EXPECT_EQ(ports.count("removeEnemy"), 0);
     w.seconds(0.9);
-    EXPECT_EQ(seams.count("endlessGetEnemy"), 0);
+    EXPECT_EQ(ports.count("endlessGetEnemy"), 0);
     w.seconds(0.2);
-    EXPECT_EQ(seams.count("endlessGetEnemy"), 1);
+    EXPECT_EQ(ports.count("endlessGetEnemy"), 1);
     w.seconds(1.0);
     EXPECT_FALSE(root);
     EXPECT_TRUE(part);
@@ -219,7 +219,7 @@ TEST_F(Health, RevivalPinsThePlayerAtTheCentreWithFullHealth) {
         s->blockdame = s->death = s->blockdame_death = true;
     }
 
-    seams.calls.clear();
+    ports.calls.clear();
 
     EventRecorder rec;
     double t0 = Time::unscaledTime();
@@ -259,9 +259,9 @@ TEST_F(Health, RevivalPinsThePlayerAtTheCentreWithFullHealth) {
         EXPECT_TRUE(s->enabled());
     }
     EXPECT_EQ(rec.of("revive").size(), 1u);
-    EXPECT_EQ(seams.count("reviveStyle"), 1);
-    EXPECT_EQ(seams.flags("setSlowing"), (std::vector<bool>{true, true}));  // raised when pinned and again after 0.25 s
-    EXPECT_EQ(seams.flags("showGuiPlay"), std::vector<bool>{true});
+    EXPECT_EQ(ports.count("reviveStyle"), 1);
+    EXPECT_EQ(ports.flags("setSlowing"), (std::vector<bool>{true, true}));  // raised when pinned and again after 0.25 s
+    EXPECT_EQ(ports.flags("showGuiPlay"), std::vector<bool>{true});
     // And it can die again.
     p.health->changeHealth(5);
     EXPECT_TRUE(p.health->deathed);

@@ -86,9 +86,9 @@ TEST_P(HitRules, DecideHurtAndPush) {
     EXPECT_EQ(P.health->dame, c.dameP);
     EXPECT_EQ(E.health->dame, c.dameE);
     EXPECT_EQ(E2.health->dame, c.dameE2);
-    EXPECT_EQ(seams.count("slowOnHit"), c.slow);
-    EXPECT_EQ(seams.count("playClipDame"), c.slow);  // slow-down and hit sound come together
-    EXPECT_EQ(seams.texts("playClipDame"), c.sounds);
+    EXPECT_EQ(ports.count("slowOnHit"), c.slow);
+    EXPECT_EQ(ports.count("playClipDame"), c.slow);  // slow-down and hit sound come together
+    EXPECT_EQ(ports.texts("playClipDame"), c.sounds);
 
     for (const char* f : {"P", "E", "E2"}) {
         HitFighter& h = fighterNamed(f);
@@ -119,7 +119,7 @@ TEST_P(HitRules, DecideHurtAndPush) {
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]["text"], c.text);
         EXPECT_NEAR(texts[0]["position"][0].get<float>(), p.x, 1e-4);
-        EXPECT_EQ(seams.count("skillText"), 1);
+        EXPECT_EQ(ports.count("skillText"), 1);
     } else {
         EXPECT_TRUE(texts.empty());
     }

@@ -142,9 +142,9 @@ TEST_F(PartSetup, LeftUpperLegGetsTheUntanglerOutsideBoxing) {
 }
 
 TEST_F(PartSetup, BoxingHalvesPowerAndDropsTheUntangler) {
-    seams.boxer = true;
+    ports.boxer = true;
     build("Enemy");
-    seams.boxer = false;
+    ports.boxer = false;
     EXPECT_EQ(parts.at("3Quad_Leg_Left")->getComponent<FixLegContact>(), nullptr);
     SwapColorOnHit* other = swap(parts.at("Other"));
     EXPECT_TRUE(other->bolbox);

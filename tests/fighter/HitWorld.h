@@ -27,7 +27,7 @@
 namespace brunthe::test {
 
 // A held weapon as the weapons folder will provide it.
-class WeaponStandIn : public StickWeaponSeam {
+class WeaponStandIn : public HeldWeapon {
     BRUNTHE_COMPONENT(WeaponStandIn)
 public:
     int pushes = 0, resets = 0;
@@ -134,7 +134,7 @@ protected:
 
     TestWorld w;
     Systems systems{*w.engine, true};
-    RecordingPorts seams{*w.engine};
+    RecordingPorts ports{*w.engine};
 };
 
 }  // namespace brunthe::test

@@ -8,11 +8,12 @@
 #include "Camera.h"
 #include "CoinManager.h"
 #include "LevelKeys.h"
-#include "MatchPorts.h"
 #include "MatchWorld.h"
 #include "RAMMode.h"
+#include "SoloModeManager.h"
 #include "Sta.h"
 #include "StoredKeys.h"
+#include "Ui.h"
 
 using namespace brunthe;
 using namespace brunthe::test;
@@ -26,13 +27,6 @@ void win(MatchWorld& m) {
     for (HealthScript* e : m.enemies()) MatchWorld::finish(e);
     m.seconds(1.2);  // the victory sequence and the unlock step
 }
-
-struct SoloEnd : SoloModePort {
-    std::vector<std::string> ends;
-    int pauses = 0;
-    void _OnEndGame(const std::string& n) override { ends.push_back(n); }
-    void clickPause() override { ++pauses; }
-};
 
 }  // namespace
 
@@ -217,9 +211,10 @@ TEST(Controller, VersusNamesTheWinnerAndLeavesMissionsAndLevelsAlone) {
     for (bool playerWins : {true, false}) {
         MatchWorld m;
         m.open("Classic_1");
-        SoloEnd solo;
-        auto life = std::make_shared<char>();
-        m.w.engine->ports().provide<SoloModePort>(&solo, life);
+        // The versus screens with the one part this needs: the end panel's title.
+        GameObject* versus = m.w.engine->createObject("SoloModeManager");
+        Text* title = m.w.engine->createObject("txtTitle", versus)->addComponent<Text>();
+        versus->addComponent<SoloModeManager>()->txtTitle = title;
         m.controller().TwoPlayerSolo = true;  // before the match starts
         m.roster().modeSolo = true;
         m.seconds(0.6);
@@ -231,7 +226,7 @@ TEST(Controller, VersusNamesTheWinnerAndLeavesMissionsAndLevelsAlone) {
         else
             MatchWorld::finish(m.player());
         m.seconds(1.1);
-        EXPECT_EQ(solo.ends, std::vector<std::string>{playerWins ? "2" : "1"});
+        EXPECT_EQ(title->text, playerWins ? "player 2 win !" : "player 1 win !");
         EXPECT_TRUE(m.events.of("mission").empty());
         EXPECT_FALSE(m.screenShown("end"));
         EXPECT_EQ(Store::getInt("Classic2"), kLevelLocked);

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "BadLogic.h"
+#include "EndlessModeManager.h"
 #include "EndScreens.h"
-#include "MatchPorts.h"
 #include "MatchWorld.h"
 #include "MovementScript.h"
 #include "RAMMode.h"
@@ -19,11 +19,6 @@ using namespace brunthe;
 using namespace brunthe::test;
 
 namespace {
-
-struct Kills : EndlessCountPort {
-    int n = 0;
-    int count() const override { return n; }
-};
 
 std::vector<std::string> after(const std::vector<std::string>& all, size_t from) {
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
@@ -75,10 +70,7 @@ TEST(EndScreens, TheEndlessRecordOnlyGrows) {
         TestWorld w;
         Store::open("");
         Store::setInt(keys::BESTKILL, c.best);
-        Kills kills;
-        kills.n = c.kills;
-        auto life = std::make_shared<char>();
-        w.engine->ports().provide<EndlessCountPort>(&kills, life);
+        w.engine->createObject("EndlessModeManager")->addComponent<EndlessModeManager>()->count = c.kills;
         GameObject* root = w.engine->createObject("panelEndgame");
         auto* end = root->addComponent<EndGameScript>();
         end->endgameNormal = w.engine->createObject("endgameNormal", root);

@@ -4,7 +4,6 @@
 
 #include "BadLogic.h"
 #include "CoinManager.h"
-#include "MatchPorts.h"
 #include "MatchWorld.h"
 #include "RAMMode.h"
 #include "StoredKeys.h"
@@ -12,15 +11,6 @@
 
 using namespace brunthe;
 using namespace brunthe::test;
-
-namespace {
-
-struct WaveSpawner : WaveSpawnerPort {
-    int asked = 0;
-    void _GetEnemy(Vec2) override { ++asked; }
-};
-
-}  // namespace
 
 TEST(Roster, TheLastOfThreeWinsAtOnceAndTheEndScreenFollowsOneRealSecondLater) {
     MatchWorld m;
@@ -118,17 +108,15 @@ TEST(Roster, EndlessDeathsChangeNeitherCountNorCoins) {
     EXPECT_EQ(m.roster().coinTemp, 0);
 }
 
-TEST(Roster, AWaveLevelAsksForOneMoreEnemyPerDeathOnceItsOwnAreDown) {
+// Who is sent on each death, and the victory itself, are the spawner's
+// (WaveAndEndlessTest: WaveLevel).
+TEST(Roster, AWaveLevelsRosterLeavesTheVictoryToItsSpawner) {
     MatchWorld m;
     m.open("Classic_1");
-    WaveSpawner spawner;
-    auto life = std::make_shared<char>();
-    m.w.engine->ports().provide<WaveSpawnerPort>(&spawner, life);
     m.startFight();
     m.roster().SpawnSmooth = true;
     MatchWorld::finish(m.enemies().at(0));
     m.roster().removeEnemy_({0, 0});  // a spawned enemy's death
-    EXPECT_EQ(spawner.asked, 2);
     EXPECT_EQ(m.roster().numTotalEnemy, -1);
     EXPECT_FALSE(BadLogic::win);
     EXPECT_TRUE(m.textsOf("banner").empty());

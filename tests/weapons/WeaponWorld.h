@@ -1,7 +1,7 @@
 #pragma once
 // Fighters reduced to a main body and two hands (no gravity), the real weapon
 // templates, and helpers that hand a contact to a component as the physics
-// would. Everything else runs through the engine and the physics seam.
+// would. Everything else runs through the engine and the physics system.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,7 +132,7 @@ protected:
 
     TestWorld w;
     Systems systems{*w.engine, true};
-    RecordingPorts seams{*w.engine};
+    RecordingPorts ports{*w.engine};
     EventRecorder events;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The seam to the publisher's service library on a phone: calls by method name
+// The bridge to the publisher's service library on a phone: calls by method name
 // go to the library's static bridge class or, when the library has none, to the
 // current activity; replies come back later as engine messages (Messages.h).
 // A phone build installs a transport that reaches the real library; the

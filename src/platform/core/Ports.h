@@ -1,5 +1,6 @@
 #pragma once
-// Ports and signals: the one way a lower folder reaches a later one.
+// Ports and signals: the one way a lower folder reaches a later one. A later
+// folder calls an earlier one's components itself (their Instance), not here.
 //
 // A port is a small interface declared by the folder that calls it (the
 // fighters declare slow motion, fight camera, effects, ...) and provided by a

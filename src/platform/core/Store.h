@@ -69,7 +69,7 @@ public:
     // file and reports show floats, so outside readers see the value written.
     static double decimal(float f);
 
-    // Test seam: called at each stage of a save (see SaveStage) so a test can
+    // Test hook: called at each stage of a save (see SaveStage) so a test can
     // kill the process at that exact point. Empty by default.
     enum class SaveStage { Begun, HalfWritten, BeforeCommit, Committed, BackupHalfWritten };
     using SaveHook = std::function<void(SaveStage)>;

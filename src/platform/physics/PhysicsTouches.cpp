@@ -43,7 +43,7 @@ void PhysicsWorld::collectTouches() {
 }
 
 // The hooks a touch of `c` may reach: those of the components of its object
-// and of its body's object, the seam's own parts left out. Looked up again only
+// and of its body's object, the physics system's own parts left out. Looked up again only
 // when some object's components or the collider's body changed.
 unsigned PhysicsWorld::listening(Collider2D* c) {
     if (c->listeningVersion_ == GameObject::componentsVersion() && c->listeningBody_ == c->attached_)
@@ -59,7 +59,7 @@ unsigned PhysicsWorld::listening(Collider2D* c) {
         c->listenedCount_[t] = static_cast<std::uint32_t>(comps.size());
         for (size_t i = 0; i < comps.size(); ++i) {
             Component* comp = comps[i].get();
-            if (comp == c || comp == c->attached_) continue;  // the seam's own parts hear nothing
+            if (comp == c || comp == c->attached_) continue;  // the physics system's own parts hear nothing
             constexpr unsigned kTouchHooks = Component::kCollisionEnter | Component::kCollisionStay |
                                              Component::kCollisionExit | Component::kTriggerEnter |
                                              Component::kTriggerStay | Component::kTriggerExit;
@@ -131,7 +131,7 @@ void PhysicsWorld::deliver(const TouchEvent& e, bool sideA) {
             const size_t n = t == first ? count : comps.size();
             for (size_t i = t == first ? from : 0; i < n && i < comps.size(); ++i) {
                 Component* c = comps[i].get();
-                if (c == self || c == self->attached_) continue;  // the seam's own parts hear nothing
+                if (c == self || c == self->attached_) continue;  // the physics system's own parts hear nothing
                 if (!(c->hooks() & bit)) continue;                // a hook it does not have
                 if (!call(c)) return;
             }

@@ -1,5 +1,5 @@
 #pragma once
-// Inside of the physics seam: the Box2D world and the bookkeeping that keeps it
+// Inside of the physics system: the Box2D world and the bookkeeping that keeps it
 // in step with the scene. Only the physics sources include this file.
 #include <box2d/box2d.h>
 

@@ -2,11 +2,11 @@
 // The game's audio players: background music, the sound-effect player that
 // outlives scene loads (one per run), and the switcher that mutes the sources
 // under it by the stored options. Their clips are made by the game itself
-// (platform/gfx/ClipBuilder.h).
+// (platform/gfx/ClipBuilder.h). Later folders call them through their
+// Instance; the fighters, built before this folder, through FightSoundsPort.
 #include <string>
 #include <vector>
 
-#include "CameraPorts.h"
 #include "FighterPorts.h"
 #include "Object.h"
 #include "Ref.h"
@@ -15,26 +15,35 @@ namespace brunthe {
 
 class AudioSource;
 
-class MusicManager : public Component, public MusicPort {
+class MusicManager : public Component {
     BRUNTHE_COMPONENT(MusicManager)
 public:
+    static inline Ref<MusicManager> Instance;  // the newest
+
     std::vector<std::string> clipsBG;
     Ref<AudioSource> adCountTime;  // the match-start clip
     Ref<AudioSource> admusicBG;
 
     void fields(FieldVisitor& f) override;
-    void providePorts(Ports& p) override { p.provide<MusicPort>(this, lifeToken()); }
+    void awake() override { Instance = this; }
 
-    void playClipBG() override;
-    void PlayClip() override;
-    void stopMusic() override;
+    void playClipBG();  // background music, when music is on
+    void PlayClip();    // the match-start clip, when music is on
+    void stopMusic();
+    // The background music held and taken up again (pause), whatever the options.
+    void pauseBG();
+    void playBG();
     // 0 .. n-2 (the last clip of the list is never chosen); 0 for a single clip.
     int randomIndex() const;
 };
 
-class SoundManager : public Component, public SoundEffectsPort {
+class SoundManager : public Component {
     BRUNTHE_COMPONENT(SoundManager)
 public:
+    // The one of the run: taken as it registers, before anything of its scene wakes,
+    // so that a second one in the same scene already finds it.
+    static inline Ref<SoundManager> Instance;
+
     Ref<AudioSource> Audio_Dame;
     Ref<AudioSource> Audio_Hit;
     std::string clipHit = "hit";
@@ -49,15 +58,15 @@ public:
     void providePorts(Ports& p) override;
     void awake() override;
 
-    void playClipDame() override;
+    void playClipDame();
     // A blow's clip by what dealt it, played as playClipDame() plays the fist's.
     void playClipBlow(BlowSound kind);
     // Coins and buttons ring on the hit source, once each, so that no blow cuts them off.
     void playClipCoin();
     void playClipButton();
-    void playClipHit() override;
-    void playClip_Dead() override;
-    void playJingle(const std::string& clip) override;
+    void playClipHit();  // skipped while the last one still plays
+    void playClip_Dead();
+    void playJingle(const std::string& clip);  // a match's jingle ("win", "lose")
     // A second player that arrived with a later scene removes itself.
     bool duplicate() const { return duplicate_; }
 
@@ -71,16 +80,18 @@ private:
     bool duplicate_ = false;
 };
 
-class MusicAndSoundMan : public Component, public AudioSwitchPort {
+class MusicAndSoundMan : public Component {
     BRUNTHE_COMPONENT(MusicAndSoundMan)
 public:
+    static inline Ref<MusicAndSoundMan> Instance;  // the newest
+
     std::vector<Ref<AudioSource>> AD;
     bool isMusic = false;
     bool isSound = false;
 
-    void providePorts(Ports& p) override { p.provide<AudioSwitchPort>(this, lifeToken()); }
+    void awake() override { Instance = this; }
     void onEnable() override;
-    void changeInfo() override;
+    void changeInfo();  // re-reads "MUSIC", "SOUND", "VIBRATION" and applies them
 };
 
 }  // namespace brunthe

@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Tags.h"
 #include "Time.h"
 #include "Ui.h"
 
@@ -57,6 +58,14 @@ void MusicManager::stopMusic() {
     if (admusicBG) admusicBG->stop();
 }
 
+void MusicManager::pauseBG() {
+    if (admusicBG) admusicBG->pause();
+}
+
+void MusicManager::playBG() {
+    if (admusicBG) admusicBG->play();
+}
+
 // ---------------------------------------------------------------- sound effects
 
 void SoundManager::fields(FieldVisitor& f) {
@@ -73,11 +82,11 @@ void SoundManager::fields(FieldVisitor& f) {
 
 void SoundManager::providePorts(Ports& p) {
     // One player per run: a living one (kept from an earlier scene) stays the only one.
-    if (p.get<SoundEffectsPort>()) {
+    if (Instance) {
         duplicate_ = true;
         return;
     }
-    p.provide<SoundEffectsPort>(this, lifeToken());
+    Instance = this;
     p.provide<FightSoundsPort>(&fighterSide_, lifeToken());
 }
 
@@ -143,7 +152,7 @@ void MusicAndSoundMan::changeInfo() {
     for (auto& ref : AD) {
         AudioSource* s = ref.get();
         if (!s) continue;
-        s->mute = s->gameObject()->tag == "MUSIC" ? !isMusic : !isSound;
+        s->mute = s->gameObject()->tag == tags::kMusic ? !isMusic : !isSound;
     }
     BadLogic::isVibration = optionOn(keys::VIBRATION);
 }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "AudioPlayers.h"
+#include "AudioWorld.h"
 #include "CoinManager.h"
 #include "Ui.h"
-#include "FeltWorld.h"
 
 using namespace brunthe;
 using namespace brunthe::test;
@@ -17,7 +17,7 @@ using namespace brunthe::test;
 namespace {
 
 TEST(SoundPlayer, OnePerRunAndItOutlivesSceneLoads) {
-    FeltWorld world;
+    AudioWorld world;
     SoundManager* first = world.soundPlayer();
     Ref<SoundManager> keep(first);
     world.frames(1);
@@ -27,15 +27,15 @@ TEST(SoundPlayer, OnePerRunAndItOutlivesSceneLoads) {
     world.frames(1);
     EXPECT_FALSE(newcomer) << "the second player removes itself";
     ASSERT_TRUE(keep);
-    EXPECT_EQ(port<SoundEffectsPort>(), first);
+    EXPECT_EQ(SoundManager::Instance.get(), first);
     ASSERT_TRUE(world.engine().loadSceneNow("Gallery"));
     world.frames(1);
     EXPECT_TRUE(keep) << "kept across the scene load";
-    EXPECT_EQ(port<SoundEffectsPort>(), first);
+    EXPECT_EQ(SoundManager::Instance.get(), first);
 }
 
 TEST(SoundPlayer, HitSoundsDoNotOverlapAndSoundOffSilencesEveryClip) {
-    FeltWorld world;
+    AudioWorld world;
     EventRecorder rec;
     SoundManager* s = world.soundPlayer();
     s->playClipHit();
@@ -57,7 +57,7 @@ TEST(SoundPlayer, HitSoundsDoNotOverlapAndSoundOffSilencesEveryClip) {
 // A blow sounds by what dealt it; coins and buttons have their own clips,
 // heard on the hit source (a blow stops the other), all silent with the sound off.
 TEST(SoundPlayer, BlowsCoinsAndButtonsPlayTheirOwnClips) {
-    FeltWorld world;
+    AudioWorld world;
     SoundManager* s = world.soundPlayer();
     world.frames(1);
     struct Case {
@@ -109,7 +109,7 @@ protected:
         switcher = o->addComponent<MusicAndSoundMan>();
         world.engine().adopt(o);
     }
-    FeltWorld world;
+    AudioWorld world;
     AudioSource* bg = nullptr;
     AudioSource* fx = nullptr;
     MusicManager* music = nullptr;
@@ -120,19 +120,19 @@ TEST_F(Music, TheLastClipOfTheListIsNeverChosen) {
     music->clipsBG = {"music_fight", "music_endless", "music_title"};
     std::set<std::string> chosen;
     for (int i = 0; i < 200; ++i) {
-        port<MusicPort>()->playClipBG();
+        music->playClipBG();
         chosen.insert(bg->clip);
     }
     EXPECT_EQ(chosen, (std::set<std::string>{"music_fight", "music_endless"}));
     EXPECT_TRUE(bg->loop);
     EXPECT_TRUE(bg->isPlaying());
     music->clipsBG = {"music_endless"};
-    port<MusicPort>()->playClipBG();
+    music->playClipBG();
     EXPECT_EQ(bg->clip, "music_endless");
-    port<MusicPort>()->stopMusic();
+    music->stopMusic();
     EXPECT_FALSE(bg->isPlaying());
     Store::setInt(keys::MUSIC, 2);  // off
-    port<MusicPort>()->playClipBG();
+    music->playClipBG();
     EXPECT_FALSE(bg->isPlaying());
 }
 
@@ -142,7 +142,7 @@ TEST_F(Music, EveryChoiceTakesOneRandomDraw) {
     for (auto list : {std::vector<std::string>{"music_endless"}, std::vector<std::string>{"music_fight", "music_endless", "music_title"}}) {
         Random::seed(7);
         music->clipsBG = list;
-        port<MusicPort>()->playClipBG();
+        music->playClipBG();
         next.push_back(Random::value());
     }
     EXPECT_EQ(next[0], next[1]);
@@ -157,7 +157,7 @@ TEST_F(Music, TheSwitcherMutesByTagFromTheStoredOptions) {
         Store::setInt(keys::MUSIC, c.music);
         Store::setInt(keys::SOUND, c.sound);
         Store::setInt(keys::VIBRATION, c.music);
-        port<AudioSwitchPort>()->changeInfo();
+        switcher->changeInfo();
         EXPECT_EQ(bg->mute, c.bgMuted) << c.music << c.sound;
         EXPECT_EQ(fx->mute, c.fxMuted) << c.music << c.sound;
         EXPECT_EQ(BadLogic::isVibration, c.music == 1);
