@@ -31,6 +31,7 @@
 #include "Physics.h"
 #include "SimulatedPhone.h"
 #include "Sprites.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 #include "WeaponAssets.h"
 
@@ -454,4 +455,61 @@ TEST(ContentCheck, EveryCampaignLevelIsWonByTheAutoplayOnOneOfFiveSeeds) {
         outcome[i] = "never won:" + tried.str();
     });
     for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(outcome[i], "won") << levels[i];
+}
+
+// The binary checks the whole content before its first frame: a fault in any
+// file a scene reaches stops it with exit 3 and one line naming file, object
+// and field, however late in a run the file would have been needed.
+TEST(ContentCheck, AFaultAnywhereTheScenesReachStopsTheRunBeforeItsFirstFrame) {
+    using brunthe::test::RunOptions;
+    using brunthe::test::runHeadless;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        const char* says;
+    } cases[] = {
+        {"clean", [](const fs::path&) {}, ""},
+        {"a number beyond a double",
+         [](const fs::path& c) {
+             std::ofstream(c / "templates" / "odd.json") << R"({"root": {"name": "Odd", "position": [1e400, 0]}})";
+             json scene = readJson(c / "scenes" / "Sandbox.json");
+             scene["objects"].push_back({{"name", "Late"}, {"components", {{{"type", "CreateObjectPooling"}, {"pref", "odd"}, {"maxnumOb", 1}}}}});
+             std::ofstream(c / "scenes" / "Sandbox.json") << scene.dump();
+         },
+         "content/templates/odd.json: not valid JSON"},
+        {"a template that does not exist",
+         [](const fs::path& c) {
+             json scene = readJson(c / "scenes" / "Classic_3.json");
+             scene["objects"].push_back({{"name", "Ghost"}, {"template", "no/such"}});
+             std::ofstream(c / "scenes" / "Classic_3.json") << scene.dump();
+         },
+         "content/scenes/Classic_3.json: object 'Ghost': field 'template'"},
+        {"a sprite that does not exist",
+         [](const fs::path& c) {
+             json scene = readJson(c / "scenes" / "Legend_2.json");
+             scene["objects"].push_back(
+                 {{"name", "Sign"}, {"components", {{{"type", "SpriteRenderer"}, {"sprite", "no_such_sprite"}}}}});
+             std::ofstream(c / "scenes" / "Legend_2.json") << scene.dump();
+         },
+         "content/scenes/Legend_2.json: object 'Sign': field 'sprite': no sprite 'no_such_sprite'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        brunthe::test::TempFolder copy(brunthe::test::perTest("content-copy"));
+        fs::copy(content(), copy.path() / "content", fs::copy_options::recursive);
+        c.damage(copy.path() / "content");
+        RunOptions env = RunOptions().withEnv("BRUNTHE_CONTENT='" + (copy.path() / "content").string() + "'");
+        Played alone = runHeadless("content-alone", "--check-content", env);
+        Played run = runHeadless("content-run", "--scene Title --seconds 1", env);
+        if (!*c.says) {
+            EXPECT_EQ(alone.code, 0) << alone.output;
+            EXPECT_EQ(run.code, 0) << run.output;
+            continue;
+        }
+        for (const Played* r : {&alone, &run}) {
+            EXPECT_EQ(r->code, 3) << r->output;
+            EXPECT_NE(r->output.find(c.says), std::string::npos) << r->output;
+            EXPECT_EQ(r->count("scene"), 0) << "nothing ran";
+        }
+    }
 }

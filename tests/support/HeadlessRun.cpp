@@ -139,7 +139,7 @@ RunResult runHeadlessIn(const fs::path& dir, const std::string& args, const RunO
     RunResult r;
     r.dir = dir;
     const fs::path events = dir / "ev.jsonl", summary = dir / "sum.json", input = dir / "input.json";
-    std::string cmd = quoted(BRUNTHE_BINARY) + " --headless";
+    std::string cmd = (o.env.empty() ? "" : o.env + " ") + quoted(BRUNTHE_BINARY) + " --headless";
     if (o.dataDir) cmd += " --data-dir " + quoted((o.data.empty() ? dir / "data" : o.data).string());
     if (o.logs) {
         std::error_code none;

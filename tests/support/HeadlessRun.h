@@ -46,12 +46,14 @@ struct RunOptions {
     bool dataDir = true;                  // false: no --data-dir (the arguments may give one)
     bool logs = true;                     // --events and --summary into the run's folder
     bool hideFolder = false;              // the run's folder reads "DIR" in the events and the summary
+    std::string env;                      // "NAME=value ..." set for the run alone
 
     RunOptions& withInput(std::string text) { return input = std::move(text), *this; }
     RunOptions& withData(std::filesystem::path folder) { return data = std::move(folder), *this; }
     RunOptions& withoutDataDir() { return dataDir = false, *this; }
     RunOptions& withoutLogs() { return logs = false, *this; }
     RunOptions& hidingFolder() { return hideFolder = true, *this; }
+    RunOptions& withEnv(std::string assignments) { return env = std::move(assignments), *this; }
 };
 
 // `brunthe --headless [--data-dir D] [--events E --summary S] [--input I] ARGS`
