@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "Events.h"
 #include "Files.h"
@@ -30,6 +31,10 @@
 // damaged at open, it (and its -wal) is moved aside under a name that is never
 // reused, and the store is rebuilt from the copy, again through the backup API,
 // never by copying bytes (a byte copy would skip a pending rollback of the copy).
+// The copy is trusted only when it passes the full integrity check and holds the
+// keys every played store holds; a store lacking one of them is restored from a
+// trusted copy, as it would otherwise be taken for a first run whose save
+// replaces the copy.
 
 namespace fs = std::filesystem;
 
@@ -46,6 +51,7 @@ struct State {
     std::string dir;
     std::string path;
     sqlite3* db = nullptr;
+    std::set<std::string> complete;  // the keys every played store holds (open's completeKeys)
     std::map<std::string, Store::Value> values;
     std::set<std::string> dirty;    // written since the last save
     std::set<std::string> deleted;  // deleted since the last save
@@ -88,10 +94,11 @@ void closeDb(sqlite3*& db) {
     db = nullptr;
 }
 
-// Integrity check; Damaged when the file is not a database or a page is bad.
+// The full integrity check (indexes against the table too: a store is small);
+// Damaged when the file is not a database, a page is bad or an index disagrees.
 OpenResult checkIntegrity(sqlite3* db, std::string& why) {
     sqlite3_stmt* q = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &q, nullptr);
     if (rc != SQLITE_OK) {
         why = errText(db, rc);
         sqlite3_finalize(q);
@@ -208,8 +215,32 @@ bool createTable(sqlite3* db, std::string& why) {
     return rc == SQLITE_OK;
 }
 
-// Reads every row. A table of another shape counts as damage.
-OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::string& why) {
+// A float row's value when it is a number a float holds; nothing when it is
+// missing (SQLite keeps a NaN as NULL), not a number, infinite or beyond the
+// float range (values up to the rounding limit narrow to FLT_MAX).
+std::optional<float> storedFloat(sqlite3_stmt* q, int col) {
+    int type = sqlite3_column_type(q, col);
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return std::nullopt;
+    double d = sqlite3_column_double(q, col);
+    constexpr double kLimit = 0x1.ffffffp+127;  // the first double that rounds to infinity
+    if (!(std::fabs(d) < kLimit)) return std::nullopt;
+    return static_cast<float>(d);
+}
+
+// A short printable form of a row's value for a log line.
+std::string shownValue(sqlite3_stmt* q, int col) {
+    if (sqlite3_column_type(q, col) == SQLITE_NULL) return "no value";
+    auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, col));
+    std::string v = t ? t : "";
+    if (v.size() > 24) v = v.substr(0, 24) + "...";
+    for (char& c : v)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return v;
+}
+
+// Reads every row of `file`. A table of another shape counts as damage; a row
+// whose value cannot be read is refused (logged), so its key reads as missing.
+OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::string& why, const std::string& file) {
     out.clear();
     sqlite3_stmt* q = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &q, nullptr);
@@ -219,6 +250,8 @@ OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::
         return (isDamageCode(rc) || (rc & 0xff) == SQLITE_ERROR) ? OpenResult::Damaged : OpenResult::Failed;
     }
     int skipped = 0;
+    int badFloats = 0;
+    std::string named;  // the first few refused floats, "KEY (value)"
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
         auto* k = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
         auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
@@ -233,7 +266,13 @@ OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::
             if (v < std::numeric_limits<int>::min()) v = std::numeric_limits<int>::min();
             out[k] = static_cast<int>(v);
         } else if (kindS == "float") {
-            out[k] = static_cast<float>(sqlite3_column_double(q, 2));
+            if (std::optional<float> f = storedFloat(q, 2)) {
+                out[k] = *f;
+            } else if (++badFloats <= 5) {
+                std::string key = k;
+                if (key.size() > 40) key = key.substr(0, 40) + "...";
+                named += (named.empty() ? "" : ", ") + key + " (" + shownValue(q, 2) + ")";
+            }
         } else if (kindS == "text") {
             auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
             int n = sqlite3_column_bytes(q, 2);
@@ -247,7 +286,11 @@ OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::
         why = errText(db, rc);
         return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
     }
-    if (skipped) Log::warning("store: " + std::to_string(skipped) + " rows of an unknown kind ignored");
+    if (skipped) Log::warning("store: " + std::to_string(skipped) + " rows of an unknown kind ignored in " + file);
+    if (badFloats)
+        Log::warning("store: " + file + ": " + std::to_string(badFloats) +
+                     " float values out of range refused, their keys read as missing: " + named +
+                     (badFloats > 5 ? ", ..." : ""));
     return OpenResult::Ok;
 }
 
@@ -405,7 +448,7 @@ OpenResult openMain(State& s, std::string& why) {
     OpenResult r = openChecked(s.path, s.db, why, true);
     if (r == OpenResult::Ok) r = checkTable(s.db, why);
     if (r == OpenResult::Ok && !setWal(s.db, why)) r = OpenResult::Failed;
-    if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why);
+    if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why, s.path);
     if (r != OpenResult::Ok) {
         if (r != OpenResult::Odd) closeDb(s.db);
         s.values.clear();
@@ -421,7 +464,7 @@ bool openReadOnly(State& s, std::string& why) {
     std::string w;
     OpenResult r = openChecked(s.path, db, w, false, true);
     if (r == OpenResult::Ok) r = checkTable(db, w);
-    if (r == OpenResult::Ok) r = loadRows(db, s.values, w);
+    if (r == OpenResult::Ok) r = loadRows(db, s.values, w, s.path);
     closeDb(db);
     if (r != OpenResult::Ok) {
         s.values.clear();
@@ -434,10 +477,76 @@ bool openReadOnly(State& s, std::string& why) {
     return true;
 }
 
-// Restores from the last good copy when it holds progress. The odd or damaged
-// file (if any) must already be out of the way.
-bool restoreInto(State& s, long long backupRows) {
-    if (backupRows <= 0) return false;
+// The keys of `complete` that `values` lacks.
+std::vector<std::string> lacking(const std::map<std::string, Store::Value>& values,
+                                 const std::set<std::string>& complete) {
+    std::vector<std::string> out;
+    for (const auto& k : complete)
+        if (!values.count(k)) out.push_back(k);
+    return out;
+}
+
+// Holds keys, every complete key among them.
+bool isComplete(const std::map<std::string, Store::Value>& values, const std::set<std::string>& complete) {
+    return !values.empty() && lacking(values, complete).empty();
+}
+
+// The first few names, for a log line.
+std::string someNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < 5; ++i) out += (i ? ", " : "") + names[i];
+    if (names.size() > 5) out += " and " + std::to_string(names.size() - 5) + " more";
+    return out;
+}
+
+// The last good copy as the open finds it.
+struct Copy {
+    bool sound = false;    // it opens, passes the integrity check and its rows read
+    bool trusted = false;  // sound and complete: the store may be restored from it
+    std::map<std::string, Store::Value> values;
+};
+
+Copy examineCopy(const State& s) {
+    Copy c;
+    long long keys = -1;
+    sqlite3* src = openBackup(bakPath(), keys);
+    if (!src) return c;
+    std::string why;
+    OpenResult r = loadRows(src, c.values, why, bakPath());
+    closeDb(src);
+    if (r != OpenResult::Ok) {
+        c.values.clear();
+        Log::error("store: the last good copy " + bakPath() + " cannot be read (" + why + ")");
+        std::string aside = r == OpenResult::Damaged ? moveAside(bakPath()) : "";
+        if (!aside.empty()) Log::error("store: damaged copy kept as " + aside);
+        return c;
+    }
+    c.sound = true;
+    c.trusted = isComplete(c.values, s.complete);
+    return c;
+}
+
+// A sound copy that will not be used but holds keys `kept` lacks is moved aside,
+// so that no save replaces it.
+void keepCopyAside(const State& s, const Copy& c, const std::map<std::string, Store::Value>& kept,
+                   bool restoreFailed) {
+    if (!c.sound) return;
+    bool more = false;
+    for (const auto& entry : c.values) more = more || !kept.count(entry.first);
+    if (!more) return;
+    std::string why = restoreFailed ? "the store could not be restored from it"
+                                    : "it lacks " + someNames(lacking(c.values, s.complete)) +
+                                          " of the keys every played store holds";
+    std::string aside = moveAside(bakPath());
+    if (aside.empty())
+        Log::error("store: the last good copy " + bakPath() + " is not used (" + why + ") and could not be moved aside");
+    else
+        Log::error("store: the last good copy " + bakPath() + " is not used (" + why + "); kept as " + aside);
+}
+
+// Restores from the last good copy, trusted by the caller. The odd, damaged or
+// incomplete file (if any) must already be out of the way.
+bool restoreInto(State& s) {
     std::string why;
     if (!restoreFromBackup(s.path, bakPath())) return false;
     OpenResult r = openMain(s, why);
@@ -448,6 +557,35 @@ bool restoreInto(State& s, long long backupRows) {
         return false;
     }
     return true;
+}
+
+// A store that opened but lacks a key every played store holds, or holds none:
+// a trusted copy wins over it (a first-run save would otherwise replace the
+// copy), the incomplete file kept aside. Returns how the open goes on, or
+// nothing when it ends here.
+std::optional<OpenResult> settleIncomplete(State& s) {
+    Copy c = examineCopy(s);
+    if (!c.trusted) {
+        keepCopyAside(s, c, s.values, false);
+        return OpenResult::Ok;
+    }
+    std::vector<std::string> gone = lacking(s.values, s.complete);
+    std::string what = s.values.empty() ? "it holds no keys"
+                                        : "it holds " + std::to_string(s.values.size()) + " keys and lacks " +
+                                              someNames(gone);
+    closeDb(s.db);
+    s.values.clear();
+    std::string aside = moveAside(s.path);
+    if (aside.empty()) {
+        Log::error("store: " + s.path + " is incomplete (" + what +
+                   ") and could not be moved aside; progress will not be kept this run");
+        s.warnedUnsaved = true;
+        return std::nullopt;
+    }
+    if (!restoreInto(s)) return OpenResult::Damaged;  // start a new file
+    Log::error("store: " + s.path + " was incomplete (" + what + "); restored " + std::to_string(s.values.size()) +
+               " keys from the last good copy " + bakPath() + ", the incomplete file kept as " + aside);
+    return std::nullopt;
 }
 
 // The main file's first open. An empty one is not opened at all, so it is kept
@@ -466,9 +604,9 @@ OpenResult firstOpen(State& s, bool existed, std::string& why) {
 // defaults. Returns how the open goes on, or nothing when it ends here.
 std::optional<OpenResult> settleOdd(State& s, bool existed, std::string& why) {
     closeDb(s.db);
-    long long keys = backupKeys(bakPath());
+    Copy c = examineCopy(s);
     std::string what = existed ? why : "it is missing";
-    if (keys > 0) {
+    if (c.trusted) {
         std::string aside;
         if (existed) {
             aside = moveAside(s.path);
@@ -478,7 +616,7 @@ std::optional<OpenResult> settleOdd(State& s, bool existed, std::string& why) {
                 return std::nullopt;
             }
         }
-        if (restoreInto(s, keys)) {
+        if (restoreInto(s)) {
             Log::error("store: " + s.path + " was not a store (" + what + "); restored " +
                        std::to_string(s.values.size()) + " keys from the last good copy " + bakPath() +
                        (aside.empty() ? "" : ", the odd file kept as " + aside));
@@ -486,6 +624,7 @@ std::optional<OpenResult> settleOdd(State& s, bool existed, std::string& why) {
         }
         return OpenResult::Damaged;  // start a new file
     }
+    keepCopyAside(s, c, {}, false);
     // Somebody else's database: never write into it.
     if (why == "it has no prefs table") return OpenResult::Damaged;
     why.clear();
@@ -511,7 +650,9 @@ bool replaceDamaged(State& s, std::string& why) {
         }
         Log::error("store: " + s.path + " is damaged (" + why + "); kept as " + aside);
     }
-    bool restored = restoreFromBackup(s.path, bakPath());
+    Copy c = examineCopy(s);
+    bool restored = c.trusted && restoreFromBackup(s.path, bakPath());
+    if (!restored) keepCopyAside(s, c, {}, c.trusted);
     why.clear();
     OpenResult r = openMain(s, why);
     if (r == OpenResult::Odd && !restored) r = createTable(s.db, why) ? OpenResult::Ok : OpenResult::Failed;
@@ -532,7 +673,7 @@ bool replaceDamaged(State& s, std::string& why) {
 
 }  // namespace
 
-void Store::open(const std::string& dataDir) {
+void Store::open(const std::string& dataDir, const std::set<std::string>& completeKeys) {
     close();
     State& s = st();
     s.open = true;
@@ -540,6 +681,7 @@ void Store::open(const std::string& dataDir) {
     s.readOnly = false;
     s.warnedUnsaved = false;
     s.dir = dataDir;
+    s.complete = completeKeys;
     if (dataDir.empty()) {
         s.memoryOnly = true;
         return;
@@ -561,15 +703,10 @@ void Store::open(const std::string& dataDir) {
     OpenResult r = firstOpen(s, existed, why);
     if (r == OpenResult::Failed && existed && openReadOnly(s, why)) return;
 
-    if (r == OpenResult::Ok && s.values.empty()) {
-        // A store without keys beside a copy that holds some: the last save may
-        // have emptied it, so it stays, but the copy is not replaced by less.
-        long long keep = backupKeys(bakPath());
-        if (keep > 0) {
-            Log::warning("store: " + s.path + " holds no keys; the last good copy " + bakPath() + " (" +
-                         std::to_string(keep) + " keys) is kept as it is");
-            return;
-        }
+    if (r == OpenResult::Ok && !isComplete(s.values, s.complete)) {
+        std::optional<OpenResult> next = settleIncomplete(s);
+        if (!next) return;
+        r = *next;
     } else if (r == OpenResult::Odd) {
         std::optional<OpenResult> next = settleOdd(s, existed, why);
         if (!next) return;
