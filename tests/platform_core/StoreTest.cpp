@@ -565,12 +565,12 @@ TEST_F(StoreTest, IncompleteStoresComeBackOnlyFromATrustedCopy) {
         Store::open(d, complete);
         EXPECT_EQ(Store::all(), c.opens == Opens::FromCopy ? played : asFound);
         auto mainAside = damagedFiles(d), copyAside = damagedFiles(d, "prefs.db.bak");
-        ASSERT_EQ(mainAside.size(), c.mainAside ? 1u : 0u);
-        ASSERT_EQ(copyAside.size(), c.copyAside ? 1u : 0u);
-        if (c.mainAside) {
+        EXPECT_EQ(mainAside.size(), c.mainAside ? 1u : 0u);
+        EXPECT_EQ(copyAside.size(), c.copyAside ? 1u : 0u);
+        if (c.mainAside && mainAside.size() == 1) {
             EXPECT_TRUE(readFile(mainAside[0]) == mainBytes);
         }
-        if (c.copyAside) {
+        if (c.copyAside && copyAside.size() == 1) {
             EXPECT_EQ(rowsOf(copyAside[0]), copyRows);
         }
         EXPECT_EQ(log.said("restored 6 keys"), c.opens == Opens::FromCopy);
@@ -578,7 +578,7 @@ TEST_F(StoreTest, IncompleteStoresComeBackOnlyFromATrustedCopy) {
         // What a first run would do next: its save never takes the progress with it.
         Store::setInt("FirstTimePlayGame", 1);
         Store::setInt("COIN", 100);
-        ASSERT_TRUE(Store::save());
+        EXPECT_TRUE(Store::save());
         Store::close();
         if (c.opens == Opens::FromCopy) {
             Store::open(d, complete);
