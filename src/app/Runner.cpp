@@ -37,6 +37,7 @@
 #include "XyxManager.h"
 #include "ZkManager.h"
 #include "Store.h"
+#include "StoredKeys.h"
 #include "Systems.h"
 #include "Time.h"
 #include "TitleFlow.h"
@@ -477,7 +478,7 @@ bool openData(Options& o, const Recording& replay, std::string& replayFolder) {
     }
     if (!o.dataDir.empty()) Files::setDataFolder(o.dataDir);
     if (!o.replay.empty()) Store::openInMemory(replay.store);
-    else Store::open(Files::dataFolder());
+    else Store::open(Files::dataFolder(), firstRunKeys());
     return true;
 }
 

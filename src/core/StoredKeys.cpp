@@ -60,6 +60,13 @@ Store::Value firstRunValue(const StoredKey& k, bool isSucai, LocalDate today) {
     return i;
 }
 
+std::set<std::string> firstRunKeys() {
+    std::set<std::string> out;
+    for (const auto& k : storedKeyTable())
+        if (k.firstRun != FirstRun::NotWritten) out.insert(k.name);
+    return out;
+}
+
 std::string levelKey(const std::string& modeKey, int level) { return modeKey + std::to_string(level); }
 
 std::string modeUnlockedKey(const std::string& modeKey) { return modeKey + "unlocked"; }

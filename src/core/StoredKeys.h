@@ -2,6 +2,7 @@
 // Every key of the persistent store: the fixed keys with their type and
 // first-run value, and the builders of the keys made from mode keys and level
 // numbers. Game code names keys through this file only.
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,9 @@ const std::vector<StoredKey>& storedKeyTable();
 const StoredKey* findStoredKey(std::string_view name);
 // The value the first run writes for `k` (only for keys that are written).
 Store::Value firstRunValue(const StoredKey& k, bool isSucai, LocalDate today);
+// The keys the first run writes: every store the game has run on holds them
+// (what the store is opened with as its complete keys).
+std::set<std::string> firstRunKeys();
 
 inline constexpr int kSucaiCoins = 99999;
 inline constexpr int kFirstRunCoins = 100;

@@ -154,3 +154,34 @@ TEST(Runner, SummaryCopesWithAStoreTextThatIsNotUtf8) {
     EXPECT_EQ(r.summary["store"]["NAME"]["kind"], "text");
     EXPECT_EQ(r.summary["store"]["NAME"]["value"], "\uFFFDA\uFFFD");
 }
+
+// From outside: a played store that lost rows comes back from its copy instead
+// of starting again from the first-run values, and a float no float holds is
+// refused, logged, and its key takes a sound value.
+TEST(Runner, AStoreThatLostRowsOrHoldsABadFloatKeepsThePlayersProgress) {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 tool";
+    TempFolder folder("runner-lost-rows");
+    fs::path d = folder / "data";
+    auto sqlite = [&](const std::string& sql) {
+        std::string cmd = "sqlite3 '" + (d / "prefs.db").string() + "' \"" + sql + "\"";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    };
+    const std::string args = "--scene Demo --frames 2 --data-dir " + d.string();
+    ASSERT_EQ(run("lost-1", args).code, 0);  // the first run
+    sqlite("UPDATE prefs SET value=250 WHERE key='COIN'; INSERT INTO prefs VALUES('Classic3', 'int', 2);");
+    ASSERT_EQ(run("lost-2", args).code, 0);  // the copy now holds the progress
+
+    sqlite("DELETE FROM prefs WHERE key IN ('FirstTimePlayGame', 'COIN')");
+    RunResult lost = run("lost-3", args);
+    ASSERT_EQ(lost.code, 0) << lost.output;
+    EXPECT_EQ(lost.storeInt("COIN"), 250);
+    EXPECT_EQ(lost.storeInt("Classic3"), 2);
+    EXPECT_TRUE(lost.logged("restored"));
+
+    sqlite("UPDATE prefs SET value=1e39 WHERE key='GAMESPEED'");
+    RunResult bad = run("lost-4", args);
+    ASSERT_EQ(bad.code, 0) << bad.output;
+    EXPECT_TRUE(bad.logged("out of range refused")) << bad.output;
+    EXPECT_EQ(bad.summary["store"]["GAMESPEED"]["value"], 0.6);
+    EXPECT_EQ(bad.storeInt("COIN"), 250);
+}

@@ -2,6 +2,7 @@
 // a scene, on a real store file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,37 @@ TEST_F(ProgressTest, EmptyStoreGetsExactlyTheFirstRunValues) {
         }
         ASSERT_EQ(rows.count(k.name), 1u);
         EXPECT_EQ(firstRunValue(k, false, {2026, 3, 14}), rows[k.name]);
+    }
+}
+
+// A played store that lost rows, or all of them, is not a first run: its
+// progress comes back from the last good copy, and the first-run save never
+// replaces that copy.
+TEST_F(ProgressTest, APlayedStoreThatLostRowsIsNotTakenForAFirstRun) {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 tool";
+    const char* losses[] = {"DELETE FROM prefs WHERE key IN ('FirstTimePlayGame', 'COIN', 'Classic1')",
+                            "DELETE FROM prefs"};
+    for (const char* loss : losses) {
+        SCOPED_TRACE(loss);
+        test::TempFolder dir(test::perTest("core") + "-" + std::to_string(&loss - losses));
+        Store::open(dir.string(), firstRunKeys());
+        FirstRunSetup(false, "");
+        Store::setInt(keys::COIN, 250);
+        Store::setInt("Classic3", 2);
+        ASSERT_TRUE(Store::save());
+        Snapshot played = Store::all();
+        Store::close();
+        std::string cmd = "sqlite3 '" + (dir / "prefs.db").string() + "' \"" + loss + "\"";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+        Store::open(dir.string(), firstRunKeys());
+        FirstRunResult r = FirstRunSetup(false, "");
+        EXPECT_FALSE(r.firstTimePlayGame);
+        EXPECT_EQ(CoinManager::coin, 250);
+        Store::close();
+        Store::open(dir.string(), firstRunKeys());
+        EXPECT_EQ(Store::all(), played);
+        Store::close();
     }
 }
 

@@ -1,6 +1,8 @@
 // The store opener on a damaged data folder. The first byte says which files
 // the rest becomes: bit 0 prefs.db, bit 1 prefs.db.bak, bit 2 prefs.db-wal
-// (bit 3: prefs.db empty instead). The store opens, is read, saves and opens again.
+// (bit 3: prefs.db empty instead; bit 4: the store must hold the keys it saves,
+// so an incomplete one is settled from the copy). The store opens, is read,
+// saves and opens again.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "Log.h"
@@ -47,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (which & 2) write(dir / "prefs.db.bak", data, size);
     if (which & 4) write(dir / "prefs.db-wal", data, size);
 
-    Store::open(dir.string());
+    const std::set<std::string> complete =
+        which & 16 ? std::set<std::string>{"FUZZ", "NOTE"} : std::set<std::string>{};
+    Store::open(dir.string(), complete);
     size_t text = 0;
     for (auto& [key, value] : Store::all())
         if (auto* s = std::get_if<std::string>(&value)) text += s->size() + key.size();
@@ -55,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Store::setString("NOTE", std::string(reinterpret_cast<const char*>(data), size < 64 ? size : 64));
     Store::save();
     Store::close();
-    Store::open(dir.string());
+    Store::open(dir.string(), complete);
     Store::close();
     return 0;
 }

@@ -414,8 +414,8 @@ TEST_F(StoreTest, OpenerRestoresProgressInsteadOfStartingFromDefaults) {
         {"zero length, no copy: a first run", Main::ZeroLength, false, false, false},
         {"missing, no copy: a first run", Main::Missing, false, false, false},
         {"another program's database, no copy", Main::OtherTable, false, false, true},
-        // The last save may have emptied it: it stays, and so does the copy.
-        {"an emptied store beside a copy", Main::EmptyStore, true, false, false},
+        // Rows lost, not a new player: the copy wins, the emptied file is kept.
+        {"an emptied store beside a copy", Main::EmptyStore, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,6 +459,167 @@ TEST_F(StoreTest, OpenerRestoresProgressInsteadOfStartingFromDefaults) {
             EXPECT_EQ(Store::all(), saved);
             Store::close();
         }
+    }
+}
+
+namespace {
+
+// Runs SQL on a file with the sqlite3 tool.
+void sqlite(const fs::path& file, const std::string& sql) {
+    std::string cmd = "sqlite3 '" + file.string() + "' \"" + sql + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+bool haveSqliteTool() { return std::system("command -v sqlite3 >/dev/null 2>&1") == 0; }
+
+// The rows of a store file as the sqlite3 tool reads them.
+std::string rowsOf(const fs::path& file) {
+    std::string cmd = "sqlite3 '" + file.string() + "' \"SELECT key||'='||value FROM prefs ORDER BY key\" 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// Every line logged while it lives.
+struct LogLines {
+    LogLines() {
+        brunthe::Log::setSink([this](brunthe::LogLevel, const std::string& m) { lines.push_back(m); });
+    }
+    ~LogLines() { brunthe::Log::setSink({}); }
+    bool said(const std::string& part) const {
+        return std::any_of(lines.begin(), lines.end(), [&](auto& l) { return l.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> lines;
+};
+
+}  // namespace
+
+// The store opened with the keys every played store holds. A store that lost
+// some of them (or all its rows) comes back from a trusted copy, the incomplete
+// file kept; a copy is trusted only when it passes the full integrity check and
+// holds those keys, and one that is not trusted is kept aside rather than left
+// for a first-run save to replace.
+TEST_F(StoreTest, IncompleteStoresComeBackOnlyFromATrustedCopy) {
+    if (!haveSqliteTool()) GTEST_SKIP() << "no sqlite3 tool";
+    const std::set<std::string> complete = {"FirstTimePlayGame", "COIN", "GAMESPEED"};
+    const Snapshot played = {{"FirstTimePlayGame", 1}, {"COIN", 250},   {"GAMESPEED", 0.9f},
+                             {"Classic3", 2},          {"Classic4", 4}, {"MODE_CONTINUE", std::string("Legend")}};
+    // An index that disagrees with the table: the quick check passes, the full one does not.
+    const std::string badIndex =
+        "CREATE INDEX byKind ON prefs(kind); PRAGMA writable_schema=ON;"
+        " UPDATE sqlite_master SET sql='CREATE INDEX byKind ON prefs(value)' WHERE name='byKind';";
+    const std::string loseRows = "DELETE FROM prefs WHERE key IN ('FirstTimePlayGame', 'COIN')";
+    enum class Opens { FromCopy, AsItIs, Empty };
+    struct Case {
+        const char* name;
+        std::string mainSql;  // "garbage": the file is not a database
+        std::string copySql;
+        Opens opens;
+        bool mainAside, copyAside;
+    };
+    const Case cases[] = {
+        {"rows lost, good copy", loseRows, "", Opens::FromCopy, true, false},
+        {"empty table, good copy", "DELETE FROM prefs", "", Opens::FromCopy, true, false},
+        {"rows lost, copy fails the full integrity check", loseRows, badIndex, Opens::AsItIs, false, true},
+        {"rows lost, copy lacks a first-run key", loseRows, "DELETE FROM prefs WHERE key='GAMESPEED'",
+         Opens::AsItIs, false, true},
+        {"rows lost, copy lost the same rows", loseRows, loseRows, Opens::AsItIs, false, false},
+        {"complete store, copy lacks a first-run key", "", "DELETE FROM prefs WHERE key='GAMESPEED'",
+         Opens::AsItIs, false, false},
+        {"damaged store, copy fails the full integrity check", "garbage", badIndex, Opens::Empty, true, true},
+        {"damaged store, copy lacks a first-run key", "garbage", "DELETE FROM prefs WHERE key='COIN'", Opens::Empty,
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        brunthe::test::TempFolder caseDir(caseFolder("complete", &c - cases));
+        std::string d = caseDir.string();
+        fs::path file = fs::path(d) / "prefs.db", bak = fs::path(d) / "prefs.db.bak";
+        Store::open(d, complete);
+        for (auto& [k, v] : played) {
+            if (auto* i = std::get_if<int>(&v)) Store::setInt(k, *i);
+            else if (auto* f = std::get_if<float>(&v)) Store::setFloat(k, *f);
+            else Store::setString(k, std::get<std::string>(v));
+        }
+        ASSERT_TRUE(Store::save());
+        Store::close();
+        if (c.mainSql == "garbage") writeFile(file, "not a database, not at all.....");
+        else if (!c.mainSql.empty()) sqlite(file, c.mainSql);
+        if (!c.copySql.empty()) sqlite(bak, c.copySql);
+        Snapshot asFound;  // what the store holds after the damage
+        if (c.opens == Opens::AsItIs) {
+            asFound = played;
+            if (c.mainSql == loseRows) {
+                asFound.erase("FirstTimePlayGame");
+                asFound.erase("COIN");
+            }
+        }
+        // The copy is compared by its rows: opening it may apply its log.
+        std::string mainBytes = readFile(file), copyRows = rowsOf(bak);
+
+        LogLines log;
+        Store::open(d, complete);
+        EXPECT_EQ(Store::all(), c.opens == Opens::FromCopy ? played : asFound);
+        auto mainAside = damagedFiles(d), copyAside = damagedFiles(d, "prefs.db.bak");
+        EXPECT_EQ(mainAside.size(), c.mainAside ? 1u : 0u);
+        EXPECT_EQ(copyAside.size(), c.copyAside ? 1u : 0u);
+        if (c.mainAside && mainAside.size() == 1) {
+            EXPECT_TRUE(readFile(mainAside[0]) == mainBytes);
+        }
+        if (c.copyAside && copyAside.size() == 1) {
+            EXPECT_EQ(rowsOf(copyAside[0]), copyRows);
+        }
+        EXPECT_EQ(log.said("restored 6 keys"), c.opens == Opens::FromCopy);
+
+        // What a first run would do next: its save never takes the progress with it.
+        Store::setInt("FirstTimePlayGame", 1);
+        Store::setInt("COIN", 100);
+        EXPECT_TRUE(Store::save());
+        Store::close();
+        if (c.opens == Opens::FromCopy) {
+            Store::open(d, complete);
+            Snapshot after = played;
+            after["COIN"] = 100;
+            EXPECT_EQ(Store::all(), after);
+            Store::close();
+        }
+    }
+}
+
+// A float row holding what no float holds is refused like a row of an unknown
+// kind: the key reads as missing and the log names it. Values a float does hold,
+// down to the largest, are read as before.
+TEST_F(StoreTest, FloatsBeyondAFloatAreRefusedAndLogged) {
+    if (!haveSqliteTool()) GTEST_SKIP() << "no sqlite3 tool";
+    struct Case {
+        const char* value;  // SQL
+        bool refused;
+        float reads;
+    };
+    const Case cases[] = {
+        {"1e39", true, 0.0f},         {"-1e39", true, 0.0f},      {"9e999", true, 0.0f},  // infinity
+        {"-9e999", true, 0.0f},       {"NULL", true, 0.0f},  // a NaN, as SQLite keeps it
+        {"'nan'", true, 0.0f},        {"'0.5'", true, 0.0f},      {"3.4028235e38", false, 3.4028235e38f},
+        {"-3.4028235e38", false, -3.4028235e38f}, {"1e-50", false, 0.0f}, {"7", false, 7.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        brunthe::test::TempFolder caseDir(caseFolder("float", &c - cases));
+        std::string d = caseDir.string();
+        sqlite(fs::path(d) / "prefs.db", std::string("CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+                                                     " INSERT INTO prefs VALUES('COIN', 'int', 5), ('SPEED', 'float', ") +
+                                             c.value + ");");
+        LogLines log;
+        Store::open(d);
+        EXPECT_EQ(Store::getInt("COIN"), 5);
+        EXPECT_EQ(Store::hasKey("SPEED"), !c.refused);
+        EXPECT_EQ(Store::getFloat("SPEED"), c.reads);
+        EXPECT_EQ(log.said("out of range refused") && log.said("SPEED"), c.refused);
+        Store::close();
     }
 }
 

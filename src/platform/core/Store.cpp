@@ -5,16 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "Events.h"
 #include "Files.h"
 #include "Log.h"
+#include "StoreFile.h"
 
 // On disk: <data>/prefs.db, in WAL mode. A save is one transaction, so a process
 // killed at any point leaves the previous save or the new one.
@@ -30,15 +30,18 @@
 // damaged at open, it (and its -wal) is moved aside under a name that is never
 // reused, and the store is rebuilt from the copy, again through the backup API,
 // never by copying bytes (a byte copy would skip a pending rollback of the copy).
+// The copy is trusted only when it passes the full integrity check and holds the
+// keys every played store holds; a store lacking one of them is restored from a
+// trusted copy, as it would otherwise be taken for a first run whose save
+// replaces the copy.
 
 namespace fs = std::filesystem;
 
 namespace brunthe {
 
-namespace {
+using namespace storefile;
 
-// Odd: a sound database that is not a store (empty, or without the prefs table).
-enum class OpenResult { Ok, Damaged, Failed, Odd };
+namespace {
 
 struct State {
     bool open = false;
@@ -46,6 +49,7 @@ struct State {
     std::string dir;
     std::string path;
     sqlite3* db = nullptr;
+    std::set<std::string> complete;  // the keys every played store holds (open's completeKeys)
     std::map<std::string, Store::Value> values;
     std::set<std::string> dirty;    // written since the last save
     std::set<std::string> deleted;  // deleted since the last save
@@ -62,193 +66,8 @@ State& st() {
     return s;
 }
 
-bool isDamageCode(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-std::string errText(sqlite3* db, int rc) {
-    std::string s = sqlite3_errstr(rc);
-    if (db) {
-        const char* m = sqlite3_errmsg(db);
-        if (m && s != m) s += std::string(" (") + m + ")";
-    }
-    return s;
-}
-
-// Runs SQL without results; returns the SQLite code.
-int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-
 void hook(Store::SaveStage stage) {
     if (st().hook) st().hook(stage);
-}
-
-void closeDb(sqlite3*& db) {
-    if (db) sqlite3_close_v2(db);
-    db = nullptr;
-}
-
-// Integrity check; Damaged when the file is not a database or a page is bad.
-OpenResult checkIntegrity(sqlite3* db, std::string& why) {
-    sqlite3_stmt* q = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &q, nullptr);
-    if (rc != SQLITE_OK) {
-        why = errText(db, rc);
-        sqlite3_finalize(q);
-        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    bool ok = true;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-        std::string line = t ? t : "";
-        if (line != "ok") {
-            ok = false;
-            if (why.empty()) why = line;
-        }
-    }
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) {
-        why = errText(db, rc);
-        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    return ok ? OpenResult::Ok : OpenResult::Damaged;
-}
-
-// Opens a database file and checks it. Read-only, nothing is changed or created
-// (the file is opened as unchangeable when even its log cannot be made).
-OpenResult openChecked(const std::string& file, sqlite3*& db, std::string& why, bool wal, bool readOnly = false) {
-    db = nullptr;
-    int rc;
-    if (readOnly) {
-        rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc == SQLITE_OK) rc = exec(db, "SELECT count(*) FROM sqlite_master");
-        if (rc != SQLITE_OK) {
-            closeDb(db);
-            std::string uri = "file:" + file + "?immutable=1";
-            rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-        }
-        if (rc != SQLITE_OK) {
-            why = errText(db, rc);
-            closeDb(db);
-            return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-        }
-        sqlite3_extended_result_codes(db, 1);
-        OpenResult r = checkIntegrity(db, why);
-        if (r != OpenResult::Ok) closeDb(db);
-        return r;
-    }
-    rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        why = errText(db, rc);
-        closeDb(db);
-        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 2000);
-    rc = exec(db, "PRAGMA synchronous=NORMAL");
-    if (rc != SQLITE_OK) {
-        why = errText(db, rc);
-        closeDb(db);
-        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    // The first read of the header happens here: a file that is not a database fails now.
-    OpenResult r = checkIntegrity(db, why);
-    if (r != OpenResult::Ok) {
-        closeDb(db);
-        return r;
-    }
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        why = "the file cannot be written";
-        closeDb(db);
-        return OpenResult::Failed;
-    }
-    // The main file's log mode is set once it is known to be a store (setWal):
-    // an odd file is moved aside as it was found.
-    if (!wal && (rc = exec(db, "PRAGMA journal_mode=DELETE")) != SQLITE_OK) {
-        why = errText(db, rc);
-        closeDb(db);
-        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    return OpenResult::Ok;
-}
-
-bool setWal(sqlite3* db, std::string& why) {
-    int rc = exec(db, "PRAGMA journal_mode=WAL");
-    if (rc != SQLITE_OK) why = errText(db, rc);
-    return rc == SQLITE_OK;
-}
-
-// The number of rows of `sql` (a count query), or -1.
-long long countOf(sqlite3* db, const char* sql) {
-    sqlite3_stmt* q = nullptr;
-    long long n = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
-        n = sqlite3_column_int64(q, 0);
-    sqlite3_finalize(q);
-    return n;
-}
-
-// Ok when the prefs table is there; Odd when the file holds no tables or other
-// ones (`why` says which).
-OpenResult checkTable(sqlite3* db, std::string& why) {
-    long long prefs = countOf(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='prefs'");
-    if (prefs < 0) {
-        why = errText(db, sqlite3_errcode(db));
-        return isDamageCode(sqlite3_errcode(db)) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    if (prefs > 0) return OpenResult::Ok;
-    why = countOf(db, "SELECT count(*) FROM sqlite_master") > 0 ? "it has no prefs table" : "it is empty";
-    return OpenResult::Odd;
-}
-
-bool createTable(sqlite3* db, std::string& why) {
-    if (!setWal(db, why)) return false;
-    int rc = exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)");
-    if (rc != SQLITE_OK) why = errText(db, rc);
-    return rc == SQLITE_OK;
-}
-
-// Reads every row. A table of another shape counts as damage.
-OpenResult loadRows(sqlite3* db, std::map<std::string, Store::Value>& out, std::string& why) {
-    out.clear();
-    sqlite3_stmt* q = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &q, nullptr);
-    if (rc != SQLITE_OK) {
-        why = errText(db, rc);
-        sqlite3_finalize(q);
-        return (isDamageCode(rc) || (rc & 0xff) == SQLITE_ERROR) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    int skipped = 0;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-        auto* k = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-        auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
-        if (!k || !kind) {
-            ++skipped;
-            continue;
-        }
-        std::string kindS = kind;
-        if (kindS == "int") {
-            sqlite3_int64 v = sqlite3_column_int64(q, 2);
-            if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
-            if (v < std::numeric_limits<int>::min()) v = std::numeric_limits<int>::min();
-            out[k] = static_cast<int>(v);
-        } else if (kindS == "float") {
-            out[k] = static_cast<float>(sqlite3_column_double(q, 2));
-        } else if (kindS == "text") {
-            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
-            int n = sqlite3_column_bytes(q, 2);
-            out[k] = std::string(t ? t : "", t ? static_cast<size_t>(n) : 0);
-        } else {
-            ++skipped;
-        }
-    }
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) {
-        why = errText(db, rc);
-        return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Failed;
-    }
-    if (skipped) Log::warning("store: " + std::to_string(skipped) + " rows of an unknown kind ignored");
-    return OpenResult::Ok;
 }
 
 // Copies the whole database `from` into the file `toPath` (replacing its
@@ -288,44 +107,6 @@ void refreshBackup(bool withHook) {
         Log::warning("store: could not refresh the last good copy " + bakPath() + ": " + why);
 }
 
-// A name next to `file` that does not exist yet: file.damaged-<UTC time>[-n].
-std::string asideName(const std::string& file) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string base = file + ".damaged-" + stamp;
-    std::string name = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(name, ec) || fs::exists(name + "-wal", ec); ++n)
-        name = base + "-" + std::to_string(n);
-    return name;
-}
-
-// Moves `from` to `to` without ever replacing an existing `to`.
-bool moveNoReplace(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    fs::create_hard_link(from, to, ec);  // fails when `to` exists
-    if (!ec) {
-        fs::remove(from, ec);
-        return true;
-    }
-    if (fs::exists(to)) return false;
-    fs::rename(from, to, ec);  // file systems without hard links
-    return !ec;
-}
-
-// Moves a damaged database and its write-ahead log aside; returns the new name or "".
-std::string moveAside(const std::string& file) {
-    std::string target = asideName(file);
-    if (!moveNoReplace(file, target)) return "";
-    std::error_code ec;
-    // The log belongs to the damaged file: applied to a new file it would damage that too.
-    if (fs::exists(file + "-wal", ec)) moveNoReplace(file + "-wal", target + "-wal");
-    fs::remove(file + "-shm", ec);  // an index of the log, rebuilt on demand
-    return target;
-}
 
 // Opens the last good copy, or nullptr when there is none or it is unusable (a
 // damaged one is moved aside and logged). Opening it also rolls back a copy
@@ -405,7 +186,7 @@ OpenResult openMain(State& s, std::string& why) {
     OpenResult r = openChecked(s.path, s.db, why, true);
     if (r == OpenResult::Ok) r = checkTable(s.db, why);
     if (r == OpenResult::Ok && !setWal(s.db, why)) r = OpenResult::Failed;
-    if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why);
+    if (r == OpenResult::Ok) r = loadRows(s.db, s.values, why, s.path);
     if (r != OpenResult::Ok) {
         if (r != OpenResult::Odd) closeDb(s.db);
         s.values.clear();
@@ -421,7 +202,7 @@ bool openReadOnly(State& s, std::string& why) {
     std::string w;
     OpenResult r = openChecked(s.path, db, w, false, true);
     if (r == OpenResult::Ok) r = checkTable(db, w);
-    if (r == OpenResult::Ok) r = loadRows(db, s.values, w);
+    if (r == OpenResult::Ok) r = loadRows(db, s.values, w, s.path);
     closeDb(db);
     if (r != OpenResult::Ok) {
         s.values.clear();
@@ -434,10 +215,76 @@ bool openReadOnly(State& s, std::string& why) {
     return true;
 }
 
-// Restores from the last good copy when it holds progress. The odd or damaged
-// file (if any) must already be out of the way.
-bool restoreInto(State& s, long long backupRows) {
-    if (backupRows <= 0) return false;
+// The keys of `complete` that `values` lacks.
+std::vector<std::string> lacking(const std::map<std::string, Store::Value>& values,
+                                 const std::set<std::string>& complete) {
+    std::vector<std::string> out;
+    for (const auto& k : complete)
+        if (!values.count(k)) out.push_back(k);
+    return out;
+}
+
+// Holds keys, every complete key among them.
+bool isComplete(const std::map<std::string, Store::Value>& values, const std::set<std::string>& complete) {
+    return !values.empty() && lacking(values, complete).empty();
+}
+
+// The first few names, for a log line.
+std::string someNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < 5; ++i) out += (i ? ", " : "") + names[i];
+    if (names.size() > 5) out += " and " + std::to_string(names.size() - 5) + " more";
+    return out;
+}
+
+// The last good copy as the open finds it.
+struct Copy {
+    bool sound = false;    // it opens, passes the integrity check and its rows read
+    bool trusted = false;  // sound and complete: the store may be restored from it
+    std::map<std::string, Store::Value> values;
+};
+
+Copy examineCopy(const State& s) {
+    Copy c;
+    long long keys = -1;
+    sqlite3* src = openBackup(bakPath(), keys);
+    if (!src) return c;
+    std::string why;
+    OpenResult r = loadRows(src, c.values, why, bakPath());
+    closeDb(src);
+    if (r != OpenResult::Ok) {
+        c.values.clear();
+        Log::error("store: the last good copy " + bakPath() + " cannot be read (" + why + ")");
+        std::string aside = r == OpenResult::Damaged ? moveAside(bakPath()) : "";
+        if (!aside.empty()) Log::error("store: damaged copy kept as " + aside);
+        return c;
+    }
+    c.sound = true;
+    c.trusted = isComplete(c.values, s.complete);
+    return c;
+}
+
+// A sound copy that will not be used but holds keys `kept` lacks is moved aside,
+// so that no save replaces it.
+void keepCopyAside(const State& s, const Copy& c, const std::map<std::string, Store::Value>& kept,
+                   bool restoreFailed) {
+    if (!c.sound) return;
+    bool more = false;
+    for (const auto& entry : c.values) more = more || !kept.count(entry.first);
+    if (!more) return;
+    std::string why = restoreFailed ? "the store could not be restored from it"
+                                    : "it lacks " + someNames(lacking(c.values, s.complete)) +
+                                          " of the keys every played store holds";
+    std::string aside = moveAside(bakPath());
+    if (aside.empty())
+        Log::error("store: the last good copy " + bakPath() + " is not used (" + why + ") and could not be moved aside");
+    else
+        Log::error("store: the last good copy " + bakPath() + " is not used (" + why + "); kept as " + aside);
+}
+
+// Restores from the last good copy, trusted by the caller. The odd, damaged or
+// incomplete file (if any) must already be out of the way.
+bool restoreInto(State& s) {
     std::string why;
     if (!restoreFromBackup(s.path, bakPath())) return false;
     OpenResult r = openMain(s, why);
@@ -448,6 +295,35 @@ bool restoreInto(State& s, long long backupRows) {
         return false;
     }
     return true;
+}
+
+// A store that opened but lacks a key every played store holds, or holds none:
+// a trusted copy wins over it (a first-run save would otherwise replace the
+// copy), the incomplete file kept aside. Returns how the open goes on, or
+// nothing when it ends here.
+std::optional<OpenResult> settleIncomplete(State& s) {
+    Copy c = examineCopy(s);
+    if (!c.trusted) {
+        keepCopyAside(s, c, s.values, false);
+        return OpenResult::Ok;
+    }
+    std::vector<std::string> gone = lacking(s.values, s.complete);
+    std::string what = s.values.empty() ? "it holds no keys"
+                                        : "it holds " + std::to_string(s.values.size()) + " keys and lacks " +
+                                              someNames(gone);
+    closeDb(s.db);
+    s.values.clear();
+    std::string aside = moveAside(s.path);
+    if (aside.empty()) {
+        Log::error("store: " + s.path + " is incomplete (" + what +
+                   ") and could not be moved aside; progress will not be kept this run");
+        s.warnedUnsaved = true;
+        return std::nullopt;
+    }
+    if (!restoreInto(s)) return OpenResult::Damaged;  // start a new file
+    Log::error("store: " + s.path + " was incomplete (" + what + "); restored " + std::to_string(s.values.size()) +
+               " keys from the last good copy " + bakPath() + ", the incomplete file kept as " + aside);
+    return std::nullopt;
 }
 
 // The main file's first open. An empty one is not opened at all, so it is kept
@@ -466,9 +342,9 @@ OpenResult firstOpen(State& s, bool existed, std::string& why) {
 // defaults. Returns how the open goes on, or nothing when it ends here.
 std::optional<OpenResult> settleOdd(State& s, bool existed, std::string& why) {
     closeDb(s.db);
-    long long keys = backupKeys(bakPath());
+    Copy c = examineCopy(s);
     std::string what = existed ? why : "it is missing";
-    if (keys > 0) {
+    if (c.trusted) {
         std::string aside;
         if (existed) {
             aside = moveAside(s.path);
@@ -478,7 +354,7 @@ std::optional<OpenResult> settleOdd(State& s, bool existed, std::string& why) {
                 return std::nullopt;
             }
         }
-        if (restoreInto(s, keys)) {
+        if (restoreInto(s)) {
             Log::error("store: " + s.path + " was not a store (" + what + "); restored " +
                        std::to_string(s.values.size()) + " keys from the last good copy " + bakPath() +
                        (aside.empty() ? "" : ", the odd file kept as " + aside));
@@ -486,6 +362,7 @@ std::optional<OpenResult> settleOdd(State& s, bool existed, std::string& why) {
         }
         return OpenResult::Damaged;  // start a new file
     }
+    keepCopyAside(s, c, {}, false);
     // Somebody else's database: never write into it.
     if (why == "it has no prefs table") return OpenResult::Damaged;
     why.clear();
@@ -511,7 +388,9 @@ bool replaceDamaged(State& s, std::string& why) {
         }
         Log::error("store: " + s.path + " is damaged (" + why + "); kept as " + aside);
     }
-    bool restored = restoreFromBackup(s.path, bakPath());
+    Copy c = examineCopy(s);
+    bool restored = c.trusted && restoreFromBackup(s.path, bakPath());
+    if (!restored) keepCopyAside(s, c, {}, c.trusted);
     why.clear();
     OpenResult r = openMain(s, why);
     if (r == OpenResult::Odd && !restored) r = createTable(s.db, why) ? OpenResult::Ok : OpenResult::Failed;
@@ -532,7 +411,7 @@ bool replaceDamaged(State& s, std::string& why) {
 
 }  // namespace
 
-void Store::open(const std::string& dataDir) {
+void Store::open(const std::string& dataDir, const std::set<std::string>& completeKeys) {
     close();
     State& s = st();
     s.open = true;
@@ -540,6 +419,7 @@ void Store::open(const std::string& dataDir) {
     s.readOnly = false;
     s.warnedUnsaved = false;
     s.dir = dataDir;
+    s.complete = completeKeys;
     if (dataDir.empty()) {
         s.memoryOnly = true;
         return;
@@ -561,15 +441,10 @@ void Store::open(const std::string& dataDir) {
     OpenResult r = firstOpen(s, existed, why);
     if (r == OpenResult::Failed && existed && openReadOnly(s, why)) return;
 
-    if (r == OpenResult::Ok && s.values.empty()) {
-        // A store without keys beside a copy that holds some: the last save may
-        // have emptied it, so it stays, but the copy is not replaced by less.
-        long long keep = backupKeys(bakPath());
-        if (keep > 0) {
-            Log::warning("store: " + s.path + " holds no keys; the last good copy " + bakPath() + " (" +
-                         std::to_string(keep) + " keys) is kept as it is");
-            return;
-        }
+    if (r == OpenResult::Ok && !isComplete(s.values, s.complete)) {
+        std::optional<OpenResult> next = settleIncomplete(s);
+        if (!next) return;
+        r = *next;
     } else if (r == OpenResult::Odd) {
         std::optional<OpenResult> next = settleOdd(s, existed, why);
         if (!next) return;

@@ -20,14 +20,20 @@ public:
 
     // Opens (or creates) <dataDir>/prefs.db and loads every row. A file that is
     // not a database or is damaged is moved aside (never overwritten), logged,
-    // and the last good copy is used when one was kept, else the store starts empty.
-    // A prefs.db that is missing, empty or has no prefs table beside a copy that
-    // holds keys is restored from the copy the same way (first-run defaults never
-    // win over kept progress), and the copy is not refreshed at open from a store
-    // holding fewer keys. A store that can be read but not written is loaded as
-    // it is, logged once, and save() then returns false without more lines.
+    // and the last good copy is used when one is trusted, else the store starts empty.
+    // `completeKeys` are the keys every store the game has run on holds (its
+    // first-run keys): a store that lacks one of them, or holds no keys, or is
+    // missing, empty or has no prefs table, is restored from a trusted copy the
+    // same way (first-run defaults never win over kept progress). A copy is
+    // trusted when it passes the full integrity check and holds keys, every
+    // complete key among them; a sound copy that is not trusted but holds keys
+    // the store lacks is moved aside before a save could replace it. A row whose
+    // value cannot be read (a float beyond a float's range, infinite or missing,
+    // a row of an unknown kind) is refused and logged: its key reads as missing.
+    // A store that can be read but not written is loaded as it is, logged once,
+    // and save() then returns false without more lines.
     // An empty dataDir gives a store that lives in memory only (unit tests).
-    static void open(const std::string& dataDir);
+    static void open(const std::string& dataDir, const std::set<std::string>& completeKeys = {});
     // A store in memory that starts holding `contents`, as saved (a replay's
     // store: the recorded run's, and nothing reaches the disk).
     static void openInMemory(const std::map<std::string, Value>& contents);
