@@ -423,15 +423,60 @@ TEST(ContentCheck, EverySceneOfTheBuildListRunsWithoutAWarning) {
     for (size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(faults[i], "") << scenes[i];
 }
 
+// The campaign's scenes and enemy templates are what the level plan
+// (scripts/make-levels) makes of its tables, and the plan holds its own rules:
+// no two levels of a mode alike, a weapon in each mode's first levels.
+TEST(ContentCheck, TheCampaignIsWhatTheLevelPlanMakes) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 on this machine";
+    const std::string cmd = "python3 " + (content() / ".." / "scripts" / "make-levels").string() + " --check";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "run scripts/make-levels after changing its tables or a level it writes";
+}
+
+// A player who does nothing loses: the enemies close in and their fists and
+// feet land on the still fighter before it lands much on them.
+TEST(ContentCheck, AStillFighterLosesTheFirstLevelsOfEachMode) {
+    const std::vector<std::string> levels = {"Classic_1", "Classic_2", "Warrior_1", "Warrior_2", "Legend_2"};
+    std::vector<std::string> outcome(levels.size());
+    parallel(levels.size(), [&](size_t i) {
+        Played r = runBinary("still-" + std::to_string(i), levels[i], "--seconds 127 --seed 1", kStart);
+        std::string banner;
+        int taken = 0, blows = 0, dealt = 0;
+        for (auto& e : r.events) {
+            if (!e.is_object()) continue;
+            if (e.value("ev", "") == "banner") {
+                banner = e.value("text", "");
+                break;
+            }
+            if (e.value("ev", "") != "damage") continue;
+            const int amount = e.value("amount", 0);
+            if (e.value("side", "") == "player") {
+                taken += amount;
+                const std::string kind = e.value("kind", "");
+                if (kind == "PUNCH" || kind == "KICK") blows += amount;
+            } else {
+                dealt += amount;
+            }
+        }
+        std::ostringstream o;
+        o << "exit " << r.code << ", banner '" << banner << "', took " << taken << " (" << blows << " from fists and feet)"
+          << ", dealt " << dealt;
+        outcome[i] = o.str();
+        if (r.code == 0 && banner == "LOSE!" && 2 * blows > taken && 2 * dealt < taken) outcome[i] = "lost";
+    });
+    for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(outcome[i], "lost") << levels[i];
+}
+
 // Fights are chaotic but a run is fixed by its seed: some seed of the first
 // five wins every level within 120 s of fight (a mode's last level ends on
-// "<mode>\nCompleted!" instead of "WIN!").
+// "<mode>\nCompleted!" instead of "WIN!"), and each of the five wins a mode's first level.
 TEST(ContentCheck, EveryCampaignLevelIsWonByTheAutoplayOnOneOfFiveSeeds) {
     std::vector<std::string> levels = campaignLevels();
     ASSERT_GE(levels.size(), 30u);  // the campaign's thirty, and any level added to it
     std::vector<std::string> outcome(levels.size());
     parallel(levels.size(), [&](size_t i) {
         std::ostringstream tried;
+        const bool first = levels[i].ends_with("_1");
+        int won = 0;
         for (int seed = 1; seed <= 5; ++seed) {
             Played r = runBinary("level-" + std::to_string(i), levels[i],
                               "--seconds 127 --autoplay --seed " + std::to_string(seed), kStart);
@@ -444,15 +489,16 @@ TEST(ContentCheck, EveryCampaignLevelIsWonByTheAutoplayOnOneOfFiveSeeds) {
             double timer = r.summary.is_object() && r.summary["match"].is_object()
                                ? r.summary["match"].value("timer", 1e9)
                                : 1e9;
-            bool won = banner == "WIN!" || banner.ends_with("Completed!");
-            if (r.code == 0 && won && timer <= 120.0) {
-                outcome[i] = "won";
-                return;
+            const bool win = banner == "WIN!" || banner.ends_with("Completed!");
+            if (r.code == 0 && win && timer <= 120.0) {
+                ++won;
+                if (!first) break;
+                continue;
             }
             tried << " seed " << seed << ": exit " << r.code << ", banner '" << banner << "', fight " << timer
                   << " s;";
         }
-        outcome[i] = "never won:" + tried.str();
+        outcome[i] = (first ? won == 5 : won > 0) ? "won" : (won ? "lost on" : "never won:") + tried.str();
     });
     for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(outcome[i], "won") << levels[i];
 }
