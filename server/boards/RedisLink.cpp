@@ -8,6 +8,7 @@
 #include <boost/asio/write.hpp>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "LogLimiter.h"
@@ -65,6 +66,20 @@ bool redirectTarget(const redisReply* r, RedisNode& node, bool tls) {
     return true;
 }
 
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// One mark per Redis node, shared by the connections of every worker.
+std::shared_ptr<std::atomic<std::int64_t>> lateMark(const std::string& node) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::shared_ptr<std::atomic<std::int64_t>>> marks;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& m = marks[node];
+    if (!m) m = std::make_shared<std::atomic<std::int64_t>>(0);
+    return m;
+}
+
 }  // namespace
 
 unsigned keySlot(const std::string& key) {
@@ -108,7 +123,7 @@ struct RedisConnection::Io {
 RedisConnection::RedisConnection(asio::io_context& io, RedisNode node, const RedisAuth& auth,
                                  asio::ssl::context* tls, RedisTimings timings, LogLimiter& log)
     : io_(io), node_(std::move(node)), auth_(auth), tls_(node_.tls ? tls : nullptr), timings_(timings), log_(log),
-      tick_(io), in_(16384) {}
+      tick_(io), in_(16384), lateSeen_(lateMark(node_.name())) {}
 
 RedisConnection::~RedisConnection() {
     if (reader_) redisReaderFree(static_cast<redisReader*>(reader_));
@@ -117,7 +132,19 @@ RedisConnection::~RedisConnection() {
 bool RedisConnection::healthy() const {
     if (state_ == State::Down) return Clock::now() - lastFailure_ > timings_.connect;
     if (state_ != State::Up) return true;
-    return pending_.empty() || Clock::now() - pending_.front().sent < timings_.stall;
+    return !late();
+}
+
+bool RedisConnection::late() const {
+    auto now = Clock::now();
+    if (!pending_.empty() && now - pending_.front().sent >= timings_.stall) return true;
+    std::int64_t seen = lateSeen_->load(std::memory_order_relaxed);
+    return seen != 0 && nowNs() - seen < std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              timings_.stall / 2 + std::chrono::milliseconds(100)).count();
+}
+
+void RedisConnection::start() {
+    if (state_ == State::Down) connect();
 }
 
 void RedisConnection::send(const Args& args, ReplyHandler done) { queue(format(args), std::move(done), false); }
@@ -130,7 +157,7 @@ void RedisConnection::queue(std::string formatted, ReplyHandler done, bool askin
     switch (state_) {
         case State::Up: {
             auto now = Clock::now();
-            if (!pending_.empty() && now - pending_.front().sent >= timings_.stall) {
+            if (late()) {
                 done(Outcome::NotSent, nullptr);  // Redis is late: queue nothing behind the stuck reply
                 return;
             }
@@ -144,10 +171,13 @@ void RedisConnection::queue(std::string formatted, ReplyHandler done, bool askin
             return;
         }
         case State::Down:
-            connect();
-            [[fallthrough]];
         case State::Connecting:
         case State::Handshake:
+            if (late()) {
+                done(Outcome::NotSent, nullptr);  // this node is not answering others either
+                return;
+            }
+            if (state_ == State::Down) connect();
             waiting_.push_back({std::move(formatted), std::move(done), asking});
             return;
     }
@@ -168,8 +198,12 @@ void RedisConnection::armTick() {
 void RedisConnection::tick() {
     auto now = Clock::now();
     log_.flush();
-    if ((state_ == State::Connecting || state_ == State::Handshake) && now - connectStarted_ > timings_.connect)
+    if ((state_ == State::Connecting || state_ == State::Handshake) && now - connectStarted_ > timings_.connect) {
+        lateSeen_->store(nowNs(), std::memory_order_relaxed);
         return fail("no answer from " + node_.name() + " within " + std::to_string(timings_.connect.count()) + " ms");
+    }
+    if (state_ == State::Up && !pending_.empty() && now - pending_.front().sent >= timings_.stall)
+        lateSeen_->store(nowNs(), std::memory_order_relaxed);
     if (state_ == State::Up && !pending_.empty() && now - pending_.front().sent > timings_.abandon)
         return fail(node_.name() + " sent no reply for " + std::to_string(timings_.abandon.count()) + " ms");
     if (state_ != State::Down) armTick();
@@ -344,7 +378,7 @@ RedisRouter::RedisRouter(asio::io_context& io, std::vector<RedisNode> seeds, boo
         slots_.resize(kSlots);
         refreshSlots();
     } else {
-        connection(seeds_.front());
+        connection(seeds_.front())->start();
     }
 }
 

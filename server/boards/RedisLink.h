@@ -16,6 +16,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -67,6 +68,8 @@ public:
     // Two commands back to back, the first's reply dropped (ASKING, then the command).
     void sendAsking(const Args& args, ReplyHandler done);
 
+    // Connects now rather than at the first command.
+    void start();
     // Connected and answering in time (or not yet tried).
     bool healthy() const;
     const RedisNode& node() const { return node_; }
@@ -92,6 +95,7 @@ private:
     void readMore();
     void tick();
     void armTick();
+    bool late() const;
 
     struct Io;
     boost::asio::io_context& io_;
@@ -112,6 +116,9 @@ private:
     void* reader_ = nullptr;
     boost::asio::steady_timer tick_;
     std::vector<char> in_;
+    // When any connection to this node (every worker has one) last saw a
+    // reply overdue: then none of them sends, since Redis answers in order.
+    std::shared_ptr<std::atomic<std::int64_t>> lateSeen_;
 };
 
 class RedisRouter {
