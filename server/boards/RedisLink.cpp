@@ -395,18 +395,30 @@ std::shared_ptr<RedisConnection> RedisRouter::connection(const RedisNode& node) 
 
 std::shared_ptr<RedisConnection> RedisRouter::nodeFor(const std::string& key) {
     if (!cluster_) return nodes_.begin()->second;
-    auto& c = slots_[keySlot(key)];
+    auto c = slots_[keySlot(key)];
     if (!c) refreshSlots();
     return c;
 }
 
 bool RedisRouter::healthy(const std::string& key) {
     auto c = nodeFor(key);
-    return c && c->healthy();
+    if (!c) return true;  // the map is on its way: a command waits for it
+    if (c->healthy()) return true;
+    refreshSlots();  // a replica may have taken the slot over
+    return false;
 }
 
 void RedisRouter::send(const std::string& key, Args args, ReplyHandler done) {
     auto c = nodeFor(key);
+    if (!c && cluster_ && awaiting_.size() < 100000) {
+        // The slot map is being read: wait for it (once), rather than refuse.
+        awaiting_.push_back([this, key, args = std::move(args), done = std::move(done)]() mutable {
+            auto again = nodeFor(key);
+            if (!again) return done(Outcome::NotSent, nullptr);
+            route(std::move(again), key, std::move(args), std::move(done), 0, false);
+        });
+        return;
+    }
     if (!c) return done(Outcome::NotSent, nullptr);
     route(std::move(c), key, std::move(args), std::move(done), 0, false);
 }
@@ -487,6 +499,7 @@ void RedisRouter::refreshSlots() {
             refreshing_ = false;
             *tryNext = nullptr;
             armRefresh();
+            wakeAwaiting();
             return;
         }
         asks[i]->send({"CLUSTER", "SLOTS"}, [this, i, tryNext, alive](Outcome o, Reply r) {
@@ -497,9 +510,16 @@ void RedisRouter::refreshSlots() {
             bool whole = true;
             for (auto& s : slots_) whole = whole && s;
             if (!whole) armRefresh();
+            wakeAwaiting();
         });
     };
     (*tryNext)(0);
+}
+
+void RedisRouter::wakeAwaiting() {
+    auto waiting = std::move(awaiting_);
+    awaiting_.clear();
+    for (auto& w : waiting) w();
 }
 
 bool RedisRouter::readSlots(const redisReply* r) {

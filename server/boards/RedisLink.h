@@ -147,6 +147,7 @@ private:
     void refreshSlots();
     void armRefresh();
     bool readSlots(const redisReply* r);
+    void wakeAwaiting();
 
     boost::asio::io_context& io_;
     std::vector<RedisNode> seeds_;
@@ -157,7 +158,8 @@ private:
     LogLimiter& log_;
     std::unordered_map<std::string, std::shared_ptr<RedisConnection>> nodes_;  // by "host:port"
     std::vector<std::shared_ptr<RedisConnection>> slots_;                        // 16384 on a cluster
-    bool refreshing_ = false, refreshWanted_ = false;
+    std::vector<std::function<void()>> awaiting_;  // commands waiting for the slot map
+    bool refreshing_ = false;
     std::chrono::steady_clock::time_point lastRefresh_;
     boost::asio::steady_timer refreshTimer_;
     std::shared_ptr<bool> alive_;

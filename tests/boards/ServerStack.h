@@ -287,9 +287,14 @@ public:
             std::string nodeDir = dir + "/node" + std::to_string(i);
             std::filesystem::create_directories(nodeDir);
             auto r = std::make_unique<Redis>();
-            if (!r->start(nodeDir, {"--cluster-enabled", "yes", "--cluster-config-file", nodeDir + "/nodes.conf",
-                                    "--cluster-node-timeout", "1000", "--appendonly", "yes", "--appendfsync",
-                                    "everysec", "--cluster-replica-validity-factor", "0"}))
+            // The cluster bus listens 10000 above: a port low enough for both.
+            int port = 0;
+            for (int k = 0; k < 50 && (port == 0 || port > 55000); ++k) port = freeLoopbackPort();
+            if (!r->start(nodeDir,
+                          {"--cluster-enabled", "yes", "--cluster-config-file", nodeDir + "/nodes.conf",
+                           "--cluster-node-timeout", "1000", "--appendonly", "yes", "--appendfsync", "everysec",
+                           "--cluster-replica-validity-factor", "0", "--repl-diskless-sync-delay", "0"},
+                          port))
                 return false;
             nodes_.push_back(std::move(r));
         }
@@ -298,13 +303,17 @@ public:
         if (replicas) args.insert(args.end(), {"--cluster-replicas", "1"});
         args.push_back("--cluster-yes");
         redisCli(args);
-        // Every node agrees the cluster is whole.
+        // Every node agrees the cluster is whole, and every replica has its master's data.
         auto end = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < end) {
             bool ok = true;
-            for (auto& n : nodes_)
+            for (auto& n : nodes_) {
                 ok = ok && redisCli({"-p", std::to_string(n->port()), "CLUSTER", "INFO"}).find("cluster_state:ok") !=
                                std::string::npos;
+                std::string repl = redisCli({"-p", std::to_string(n->port()), "INFO", "replication"});
+                ok = ok && (repl.find("role:slave") == std::string::npos ||
+                            repl.find("master_link_status:up") != std::string::npos);
+            }
             if (ok) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -318,8 +327,11 @@ public:
     std::vector<std::unique_ptr<Redis>>& nodes() { return nodes_; }
     // The node serving key's slot now (its port), asked of the cluster.
     int masterOf(const std::string& key) {
-        std::string slot = redisCli({"-p", std::to_string(nodes_[0]->port()), "CLUSTER", "KEYSLOT", key});
-        std::string slots = redisCli({"-p", std::to_string(nodes_[0]->port()), "CLUSTER", "SLOTS"});
+        int ask = 0;
+        for (auto& n : nodes_)
+            if (!ask && n->answers()) ask = n->port();
+        std::string slot = redisCli({"-p", std::to_string(ask), "CLUSTER", "KEYSLOT", key});
+        std::string slots = redisCli({"-p", std::to_string(ask), "CLUSTER", "SLOTS"});
         std::istringstream in(slots);
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) lines.push_back(l);
