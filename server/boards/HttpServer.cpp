@@ -198,7 +198,7 @@ void Exchange::answer(HttpAnswer a) {
 
 HttpWorker::HttpWorker(asio::io_context& io, tcp::acceptor acceptor, ServerLimits limits, HttpHandler handler,
                        std::atomic<int>& connections, LogLimiter& log)
-    : io_(io), acceptor_(std::move(acceptor)), limits_(limits), handler_(std::move(handler)),
+    : acceptor_(std::move(acceptor)), limits_(limits), handler_(std::move(handler)),
       connections_(connections), log_(log), sweep_(io), acceptPause_(io), scratch_(16384) {}
 
 HttpWorker::~HttpWorker() { stop(); }

@@ -78,7 +78,6 @@ private:
     void accept();
     void sweep();
 
-    boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     ServerLimits limits_;
     HttpHandler handler_;

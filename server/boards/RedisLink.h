@@ -111,7 +111,6 @@ private:
     std::deque<Pending> pending_;   // sent, reply not yet read
     std::string out_, writing_;
     bool writeBusy_ = false, tickArmed_ = false;
-    int handshakeReplies_ = 0;
     unsigned generation_ = 0;
     void* reader_ = nullptr;
     boost::asio::steady_timer tick_;
