@@ -8,7 +8,7 @@
 //
 // Every loop is bounded in count and time; everything is on 127.0.0.1.
 // Last line: "boards submit / raw ZADD GT on 8 clients: R".
-// BOARDS_THREADS=N runs the server with --threads N (default: its own choice).
+// BOARDS_SERVER_FLAGS="--threads N --spin-us U" passes flags to the server.
 #include <hiredis/hiredis.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -100,6 +100,8 @@ int connectTo(int port) {
     return fd;
 }
 
+int driverThreads(int clients) { return clients <= 8 ? 1 : 4; }
+
 // A whole reply at the front of in: its length, or 0 while it is not in.
 size_t replyLength(const std::string& in, int& status) {
     auto end = in.find("\r\n\r\n");
@@ -112,9 +114,10 @@ size_t replyLength(const std::string& in, int& status) {
 }
 
 // clients connections, each sending makeRequest()'s requests one at a time for
-// the given time, spread over up to 4 threads each with its own epoll.
+// the given time: up to 8 on one thread and one epoll, more on 4 threads (and
+// redis-benchmark beside it runs with as many threads).
 Figures drive(int port, int clients, double seconds, const std::function<std::string(std::mt19937&)>& makeRequest) {
-    int threads = std::min(clients, 4);
+    const int threads = driverThreads(clients);
     std::vector<std::vector<double>> latencies(threads);
     std::vector<long> errors(threads, 0);
     auto t0 = Clock::now();
@@ -205,7 +208,8 @@ Figures drive(int port, int clients, double seconds, const std::function<std::st
 Figures redisBenchmark(int port, int clients, int requests, const std::string& command) {
     std::string out = "";
     std::string cmd = "redis-benchmark -h 127.0.0.1 -p " + std::to_string(port) + " -c " + std::to_string(clients) +
-                      " -n " + std::to_string(requests) + " -r 100000 --csv " + command + " 2>/dev/null";
+                      " -n " + std::to_string(requests) + " --threads " + std::to_string(driverThreads(clients)) +
+                      " -r 100000 --csv " + command + " 2>/dev/null";
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
         size_t n;
@@ -239,6 +243,16 @@ std::string topRequest(std::mt19937&) {
     return std::string("GET /v1/boards/") + kBoard + "/top?n=10 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 
+// The server's flags: its Redis, and BOARDS_SERVER_FLAGS (e.g. "--threads 2 --spin-us 0").
+std::vector<std::string> serverArgs(const std::string& redis) {
+    std::vector<std::string> args{"--redis", redis};
+    if (const char* extra = std::getenv("BOARDS_SERVER_FLAGS")) {
+        std::istringstream in(extra);
+        for (std::string w; in >> w;) args.push_back(w);
+    }
+    return args;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,10 +275,7 @@ int main(int argc, char** argv) {
     Redis redis;
     Server server;
     if (!redis.start(folder.path) ||
-        !server.start(folder.path,
-                      std::getenv("BOARDS_THREADS")
-                          ? std::vector<std::string>{"--redis", redis.address(), "--threads", std::getenv("BOARDS_THREADS")}
-                          : std::vector<std::string>{"--redis", redis.address()},
+        !server.start(folder.path, serverArgs(redis.address()),
                       R"({"writesPerMinute": 1000000000, "maxConnections": 12000, "requestSeconds": 2})"))
         return std::fprintf(stderr, "boards load bench: redis-server or brunthe-boards did not start\n"), 1;
     auto tokens = load(redis.port());

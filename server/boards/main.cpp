@@ -1,5 +1,6 @@
 // brunthe-boards --listen HOST:PORT (--redis ADDRESS | --redis-cluster ADDRESS[,ADDRESS...])
 //                [--redis-user NAME] [--redis-password-file FILE] [--settings FILE] [--threads N]
+//                [--spin-us N]
 // Serves the game's boards over HTTP on a Redis or a Redis Cluster. Port 0 in
 // --listen takes a free port. The first line on stdout is
 // "listening on http://HOST:PORT". An ADDRESS is HOST:PORT, redis://HOST:PORT
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 
@@ -35,7 +37,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: brunthe-boards --listen HOST:PORT (--redis ADDRESS | --redis-cluster ADDRESS[,ADDRESS...])\n"
                  "                      [--redis-user NAME] [--redis-password-file FILE] [--settings FILE] "
-                 "[--threads N]\n");
+                 "[--threads N] [--spin-us N]\n");
     return 2;
 }
 
@@ -60,6 +62,7 @@ struct Worker {
 
 int main(int argc, char** argv) {
     std::string listen, redis, cluster, settingsPath, user, passwordFile;
+    std::chrono::microseconds spin(0);
     int threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
             user = v;
         else if (a == "--redis-password-file")
             passwordFile = v;
+        else if (a == "--spin-us" && v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos)
+            spin = std::chrono::microseconds(std::atoi(v.c_str()));
         else if (a == "--threads" && v.size() <= 2 && v.find_first_not_of("0123456789") == std::string::npos &&
                  std::atoi(v.c_str()) >= 1)
             threads = std::atoi(v.c_str());
@@ -165,7 +170,19 @@ int main(int argc, char** argv) {
 
     for (auto& w : workers) {
         w->http->start();
-        w->thread = std::thread([&io = w->io] { io.run(); });
+        w->thread = std::thread([&io = w->io, spin] {
+            // With --spin-us, after a handler ran, look for the next one that
+            // long before sleeping: under load the next request or reply may
+            // be there within microseconds, sooner than a sleeping thread
+            // wakes. Off by default (it did not pay on a shared machine).
+            auto guard = asio::make_work_guard(io);
+            while (!io.stopped()) {
+                io.run_one();
+                auto until = std::chrono::steady_clock::now() + spin;
+                while (!io.stopped() && std::chrono::steady_clock::now() < until)
+                    if (io.poll() > 0) until = std::chrono::steady_clock::now() + spin;
+            }
+        });
     }
     int sig = 0;
     sigwait(&stopSignals, &sig);
