@@ -316,7 +316,16 @@ void RedisConnection::fail(const std::string& why) {
 }
 
 void RedisConnection::close() {
-    if (state_ != State::Down) fail(node_.name() + " closed");
+    // The server is ending: what waits is dropped unanswered, nothing is called back.
+    ++generation_;
+    state_ = State::Down;
+    if (sock_) {
+        boost::system::error_code ignored;
+        sock_->socket().close(ignored);
+    }
+    pending_.clear();
+    waiting_.clear();
+    out_.clear();
 }
 
 void RedisConnection::flush() {

@@ -73,6 +73,7 @@ public:
     // Connected and answering in time (or not yet tried).
     bool healthy() const;
     const RedisNode& node() const { return node_; }
+    // Closes the connection and drops what waits on it without an answer.
     void close();
 
 private:

@@ -257,6 +257,8 @@ TEST(BoardLimits, AnAcknowledgedSubmitSurvivesRedisKilledAndTheServerRecoversAlo
     std::atomic<bool> stop{false};
     std::vector<std::vector<int>> acked(tokens.size());
     std::atomic<int> unavailable{0};
+    std::atomic<bool> restarted{false};
+    std::vector<std::atomic<int>> ackedAfter(tokens.size());
     std::vector<std::thread> clients;
     for (size_t t = 0; t < tokens.size(); ++t)
         clients.emplace_back([&, t] {
@@ -266,6 +268,7 @@ TEST(BoardLimits, AnAcknowledgedSubmitSurvivesRedisKilledAndTheServerRecoversAlo
                 int status = c->request("POST", std::string(kStars) + "/scores",
                                        "{\"score\": " + std::to_string(score) + "}", tokens[t]);
                 if (status == 200) acked[t].push_back(score);
+                if (status == 200 && restarted) ++ackedAfter[t];
                 if (status == 503) ++unavailable;
                 std::this_thread::sleep_for(std::chrono::milliseconds(status == 200 ? 1 : 5));
             }
@@ -281,11 +284,21 @@ TEST(BoardLimits, AnAcknowledgedSubmitSurvivesRedisKilledAndTheServerRecoversAlo
     while (msSince(back) < 5000 && (top = s.top()).substr(0, 1) != "[")
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::fprintf(stderr, "answering again %.0f ms after the restart\n", msSince(back));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    restarted = true;
+    // Every client has a write acknowledged on the restarted Redis (within 10 s).
+    auto recovering = Clock::now();
+    auto allBack = [&] {
+        for (auto& a : ackedAfter)
+            if (a == 0) return false;
+        return true;
+    };
+    while (!allBack() && msSince(recovering) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop = true;
     for (auto& th : clients) th.join();
     EXPECT_GT(unavailable.load(), 0) << "the server answered 503 while Redis was down";
-    top = s.top();
+    auto again = Clock::now();
+    while (msSince(again) < 5000 && (top = s.top()).substr(0, 1) != "[")
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto rows = nlohmann::json::parse(top, nullptr, false);
     ASSERT_TRUE(rows.is_array()) << top;
     for (size_t t = 0; t < tokens.size(); ++t) {
