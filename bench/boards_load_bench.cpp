@@ -266,10 +266,15 @@ int main(int argc, char** argv) {
                 return std::fprintf(stderr, "boards load bench: %s is not a regular expression\n", argv[i]), 2;
             }
         }
+    // Each idle connection is a descriptor here and one in the server: as many
+    // of the 10 000 as the system allows.
     rlimit r{};
+    int idleCount = 10000;
     if (getrlimit(RLIMIT_NOFILE, &r) == 0) {
         r.rlim_cur = r.rlim_max;
         setrlimit(RLIMIT_NOFILE, &r);
+        getrlimit(RLIMIT_NOFILE, &r);
+        idleCount = static_cast<int>(std::min<rlim_t>(10000, r.rlim_cur > 1200 ? r.rlim_cur - 1000 : 200));
     }
     Folder folder;
     Redis redis;
@@ -306,7 +311,7 @@ int main(int argc, char** argv) {
     // 10 000 idle keep-alive connections, each having made one request.
     std::vector<std::unique_ptr<RawHttp>> idle;
     auto t0 = Clock::now();
-    for (int i = 0; i < 10000 && msSince(t0) < 30000; ++i) {
+    for (int i = 0; i < idleCount && msSince(t0) < 30000; ++i) {
         auto c = std::make_unique<RawHttp>(port, 2);
         if (!c->open() || c->request("GET", std::string("/v1/boards/") + kBoard + "/top?n=1") != 200) {
             ++failures;
