@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/field.hpp>
 
@@ -98,6 +99,14 @@ private:
 
     void wait() {
         unsigned gen = generation_;
+        if (!drained_) {
+            // The last read filled the buffer: more may be waiting, and the
+            // loop's edge-triggered wake-up would not come again for it.
+            asio::post(socket_.get_executor(), [this, self = shared_from_this(), gen] {
+                if (gen == generation_ && !closed_) readable();
+            });
+            return;
+        }
         socket_.async_wait(tcp::socket::wait_read, [this, self = shared_from_this(), gen](boost::system::error_code e) {
             if (gen != generation_ || closed_) return;
             if (e) return close();
@@ -109,8 +118,12 @@ private:
         auto& scratch = worker_.scratch_;
         boost::system::error_code ec;
         std::size_t n = socket_.read_some(asio::buffer(scratch), ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) return wait();
+        if (ec == asio::error::would_block || ec == asio::error::try_again) {
+            drained_ = true;
+            return wait();
+        }
         if (ec || n == 0) return close();
+        drained_ = n < scratch.size();
         in_.append(scratch.data(), n);
         if (phase_ == Phase::Idle) return begin();
         parse();
@@ -174,7 +187,12 @@ private:
     void written() {
         out_.clear();
         if (!keepAlive_ || closeAfter_) return close();
-        idle();
+        if (in_.empty()) return idle();
+        // A pipelined request is next: from the loop, not deeper in this call.
+        unsigned gen = generation_;
+        asio::post(socket_.get_executor(), [this, self = shared_from_this(), gen] {
+            if (gen == generation_ && !closed_) idle();
+        });
     }
 
     enum class Phase { Idle, Reading, Handling, Writing };
@@ -188,6 +206,7 @@ private:
     Clock::time_point deadline_ = Clock::time_point::max();
     unsigned generation_ = 0;
     bool closed_ = false, keepAlive_ = true, closeAfter_ = false, continued_ = false;
+    bool drained_ = true;  // the last read left the socket empty
 };
 
 void Exchange::answer(HttpAnswer a) {

@@ -106,6 +106,30 @@ TEST(BoardLimits, ABodyPastTheLimitIs413WhateverItsFramingAndIsReadNoFurther) {
     EXPECT_LT(s.server.residentKb(), 64 * 1024);
 }
 
+TEST(BoardLimits, PipelinedRequestsPastOneReadAreAllAnswered) {
+    Stack s;
+    ASSERT_TRUE(s.start(""));
+    RawHttp c(s.server.port());
+    // While the first request waits on Redis, 100 KB of requests pile up unread.
+    s.redis.pause();
+    ASSERT_TRUE(c.sendAll(std::string("GET ") + kStars + "/top HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int kPiled = 50;  // 2 KB each: far more than one read takes
+    std::string burst;
+    for (int i = 0; i < kPiled; ++i)
+        burst += std::string("GET ") + kStars + "/top?n=1 HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(2000, 'p') +
+                 "\r\n\r\n";
+    ASSERT_TRUE(c.sendAll(burst));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s.redis.resume();
+    int answered = 0;
+    for (int i = 0; i < 1 + kPiled; ++i) {
+        std::string body;
+        if (c.readReply(body) == 200) ++answered;
+    }
+    EXPECT_EQ(answered, 1 + kPiled);
+}
+
 TEST(BoardLimits, SlowAndIdleClientsAreCutOffAndDoNotHoldUpOthers) {
     Stack s;
     ASSERT_TRUE(s.start(R"({"requestSeconds": 1, "idleSeconds": 2, "writesPerMinute": 1000000})"));
