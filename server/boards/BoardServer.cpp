@@ -157,6 +157,26 @@ struct Rows : std::enable_shared_from_this<Rows> {
 
 }  // namespace
 
+void BoardServer::write(const char* source, const std::string& scriptSha, const Args& keys, const Args& argv,
+                        ReplyHandler done) {
+    if (settings_.replicasToWait < 1) return redis_.script(source, scriptSha, keys, argv, std::move(done));
+    // The script, then WAIT on the node that ran it: the answer goes out only
+    // once that many replicas have the write, so a failover keeps it. Short of
+    // them, the write's fate is unknown and the request is not answered.
+    const int wanted = settings_.replicasToWait;
+    std::string key = keys.front();
+    redis_.script(source, scriptSha, keys, argv, [this, key, wanted, done](Outcome o, Reply r) {
+        if (o != Outcome::Replied || r->type == REDIS_REPLY_ERROR) return done(o, std::move(r));
+        auto reply = std::make_shared<Reply>(std::move(r));
+        redis_.send(key, {"WAIT", std::to_string(wanted), "1000"}, [this, reply, wanted, done](Outcome w, Reply a) {
+            if (w == Outcome::Replied && a->type == REDIS_REPLY_INTEGER && a->integer >= wanted)
+                return done(Outcome::Replied, std::move(*reply));
+            log_.report("a write reached fewer than " + std::to_string(wanted) + " replicas in time");
+            done(Outcome::Lost, nullptr);
+        });
+    });
+}
+
 BoardServer::BoardServer(const BoardSettings& settings, RedisRouter& redis, CreationLimiter& creations,
                          LogLimiter& log)
     : settings_(settings), redis_(redis), creations_(creations), log_(log),
@@ -210,7 +230,7 @@ void BoardServer::registerPlayer(const Ex& ex) {
 void BoardServer::tryRegister(const Ex& ex, const std::string& name, int attempt) {
     std::string id = randomHex(kIdHex / 2);
     std::string token = id + "." + randomHex(kSecretBytes);
-    redis_.script(kRegisterScript, sha(kRegisterScript), {playerKey(id)}, {name, sha256Hex(token)},
+    write(kRegisterScript, sha(kRegisterScript), {playerKey(id)}, {name, sha256Hex(token)},
                   [this, ex, name, attempt, id, token](Outcome o, Reply r) {
                       if (o == Outcome::NotSent) return unavailable(ex);
                       if (o == Outcome::Lost) return ex->answer({0, "", "", true});
@@ -259,7 +279,7 @@ void BoardServer::submit(const Ex& ex, const BoardSpec& board) {
     std::int64_t score = 0;
     if (!readScore(ex->request.body(), settings_.maxBodyBytes, board.max, score, why)) return fail(ex, 400, why);
     if (redis_.cluster()) return submitOnCluster(ex, board, id, sha256Hex(token), score);
-    redis_.script(kSubmitScript, sha(kSubmitScript),
+    write(kSubmitScript, sha(kSubmitScript),
                   {playerKey(id), writesKey(id), boardKey(board.id), sequenceKey(board.id)},
                   {sha256Hex(token), std::to_string(score), std::to_string(settings_.writesPerMinute), id},
                   [this, ex](Outcome o, Reply r) { answerSubmit(ex, o, r); });
@@ -276,7 +296,7 @@ void BoardServer::submitOnCluster(const Ex& ex, const BoardSpec& board, const st
                       if (o != Outcome::Replied || r->type != REDIS_REPLY_ARRAY || r->elements == 0 ||
                           integer(r->element[0]) != 0)
                           return answerSubmit(ex, o, r);
-                      redis_.script(kBoardRaiseScript, sha(kBoardRaiseScript),
+                      write(kBoardRaiseScript, sha(kBoardRaiseScript),
                                     {boardKey(boardId), sequenceKey(boardId)}, {std::to_string(score), id},
                                     [this, ex](Outcome o2, Reply r2) { answerSubmit(ex, o2, r2); });
                   });

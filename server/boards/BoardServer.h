@@ -35,6 +35,9 @@ private:
     void top(const std::shared_ptr<Exchange>& ex, const BoardSpec& board);
     void around(const std::shared_ptr<Exchange>& ex, const BoardSpec& board, const std::string& id);
     void unavailable(const std::shared_ptr<Exchange>& ex);
+    // A write script (with WAIT for replicasToWait replicas when set).
+    void write(const char* source, const std::string& scriptSha, const Args& keys, const Args& argv,
+               ReplyHandler done);
     void answerSubmit(const std::shared_ptr<Exchange>& ex, Outcome o, const Reply& r);
 
     const BoardSettings& settings_;

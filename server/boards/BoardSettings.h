@@ -3,7 +3,7 @@
 // Built in, or read from a JSON file given with --settings:
 //   {"boards": [{"id": "brunthe_totalstars", "max": 100000}, ...],
 //    "writesPerMinute": 30, "retryAfterSeconds": 5, "playersPerMinute": 30,
-//    "maxConnections": 20000, "idleSeconds": 120, "requestSeconds": 5}
+//    "maxConnections": 20000, "idleSeconds": 120, "requestSeconds": 5, "replicasToWait": 0}
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +23,7 @@ struct BoardSettings {
     int maxConnections = 20000; // open connections; past it a new one gets 503
     int idleSeconds = 120;      // an idle keep-alive connection is closed after this
     int requestSeconds = 5;     // a whole request must arrive within this of its first byte
+    int replicasToWait = 0;     // a write is answered once this many replicas have it (WAIT)
     std::size_t maxBodyBytes = 4096;
 
     static BoardSettings defaults();

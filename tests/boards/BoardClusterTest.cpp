@@ -25,8 +25,10 @@ struct OnCluster {
     Cluster cluster;
     Server server;
     bool start(bool replicas) {
+        // With replicas, a write is answered once its replica has it.
         return cluster.start(folder.path, replicas) &&
-               server.start(folder.path, {"--redis-cluster", cluster.addresses()}, kSettings);
+               server.start(folder.path, {"--redis-cluster", cluster.addresses()},
+                            replicas ? R"({"writesPerMinute": 1000000000, "replicasToWait": 1})" : kSettings);
     }
     std::string join(const std::string& name) {
         RawHttp c(server.port());
@@ -175,8 +177,13 @@ TEST(BoardCluster, AMasterKilledUnderLoadLosesNoAcknowledgedScore) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     const std::string board = boards::boardKey("brunthe_best_kills");
     int master = s.cluster.masterOf(board);
+    Redis* killedNode = nullptr;
     for (auto& n : s.cluster.nodes())
-        if (n->port() == master) n->stop(SIGKILL);
+        if (n->port() == master) {
+            n->stop(SIGKILL);
+            killedNode = n.get();
+        }
+    ASSERT_NE(killedNode, nullptr);
     auto killed = Clock::now();
     // Its replica takes over: the cluster names another master for the board's slot.
     while (msSince(killed) < 15000) {
@@ -186,11 +193,16 @@ TEST(BoardCluster, AMasterKilledUnderLoadLosesNoAcknowledgedScore) {
     }
     failedOver = true;
     std::fprintf(stderr, "the replica took over %.0f ms after the kill\n", msSince(killed));
+    // The killed node comes back as the new master's replica: writes are
+    // acknowledged again once it has them.
+    ASSERT_TRUE(killedNode->restart());
     while (afterFailover < 200 && msSince(killed) < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
     for (auto& th : clients) th.join();
-    EXPECT_GE(afterFailover.load(), 200) << "the server did not come back on the new master";
-    auto onBoard = s.board();
+    EXPECT_GE(afterFailover.load(), 200) << "the server did not come back on the new master and its replica";
+    std::map<std::string, std::int64_t> onBoard;
+    auto reading = Clock::now();
+    while (onBoard.empty() && msSince(reading) < 5000) onBoard = s.board();
     for (size_t p = 0; p < acked.size(); ++p) {
         ASSERT_FALSE(acked[p].empty());
         EXPECT_EQ(onBoard["P" + std::to_string(p)], *std::max_element(acked[p].begin(), acked[p].end()))

@@ -47,8 +47,8 @@ public:
 class OnCluster : public Backend {
 public:
     explicit OnCluster(const char* settings) {
-        ok = cluster.start(folder.path, false) &&
-             server.start(folder.path, {"--redis-cluster", cluster.addresses()}, settings);
+        clusterUp = cluster.start(folder.path, false);
+        ok = clusterUp && server.start(folder.path, {"--redis-cluster", cluster.addresses()}, settings);
     }
     bool ready() const override { return ok; }
     std::string url() const override { return server.url(); }
@@ -57,7 +57,10 @@ public:
         for (auto& node : cluster.nodes()) n += std::atol(boardstack::redisLine(node->port(), "DBSIZE").c_str() + 1);
         return ":" + std::to_string(n);
     }
-    std::string where() const override { return folder.path; }
+    std::string where() const override {
+        return folder.path + (clusterUp ? ": the board server" : ": the cluster");
+    }
+    bool clusterUp = false;
     serverstack::Folder folder;
     serverstack::Cluster cluster;
     serverstack::Server server;

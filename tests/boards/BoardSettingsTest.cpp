@@ -45,6 +45,7 @@ TEST(BoardSettings, AFileSetsTheBoardsAndLimitsOrSaysWhatIsWrong) {
         {R"({"maxConnections": 0})", "\"maxConnections\""},
         {R"({"idleSeconds": 100000})", "\"idleSeconds\" must be a whole number 1..86400"},
         {R"({"playersPerMinute": true})", "\"playersPerMinute\""},
+        {R"({"replicasToWait": 17})", "\"replicasToWait\" must be a whole number 0..16"},
     };
     for (auto& [text, says] : refused) {
         BoardSettings kept = BoardSettings::defaults();

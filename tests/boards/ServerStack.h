@@ -236,13 +236,26 @@ inline std::string redisCli(const std::vector<std::string>& args) {
     return out;
 }
 
+// Nobody listens on 127.0.0.1:port now.
+inline bool portFree(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool free = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+}
+
 // One redis-server on a free loopback port with the given extra options.
 class Redis {
 public:
-    bool start(const std::string& dir, const std::vector<std::string>& extra = {}, int fixedPort = 0) {
+    bool start(const std::string& dir, const std::vector<std::string>& extra = {}, int fixedPort = 0,
+               int attempts = 5) {
         dir_ = dir;
         extra_ = extra;
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
             port_ = fixedPort ? fixedPort : freeLoopbackPort();
             std::vector<std::string> argv{"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1",
                                           "--dir", dir, "--save", "", "--appendonly", "no", "--daemonize", "no",
@@ -287,15 +300,22 @@ public:
             std::string nodeDir = dir + "/node" + std::to_string(i);
             std::filesystem::create_directories(nodeDir);
             auto r = std::make_unique<Redis>();
-            // The cluster bus listens 10000 above: a port low enough for both.
-            int port = 0;
-            for (int k = 0; k < 50 && (port == 0 || port > 55000); ++k) port = freeLoopbackPort();
-            if (!r->start(nodeDir,
-                          {"--cluster-enabled", "yes", "--cluster-config-file", nodeDir + "/nodes.conf",
-                           "--cluster-node-timeout", "1000", "--appendonly", "yes", "--appendfsync", "everysec",
-                           "--cluster-replica-validity-factor", "0", "--repl-diskless-sync-delay", "0"},
-                          port))
-                return false;
+            // The cluster bus listens 10000 above: a port low enough for both,
+            // both free now; another one if someone takes either first.
+            bool started = false;
+            for (int attempt = 0; attempt < 20 && !started; ++attempt) {
+                int port = freeLoopbackPort();
+                if (port == 0 || port > 55000 || !portFree(port + 10000)) continue;
+                std::error_code ec;
+                std::filesystem::remove(nodeDir + "/nodes.conf", ec);
+                started = r->start(nodeDir,
+                                   {"--cluster-enabled", "yes", "--cluster-config-file", nodeDir + "/nodes.conf",
+                                    "--cluster-node-timeout", "1000", "--appendonly", "yes", "--appendfsync",
+                                    "everysec", "--cluster-replica-validity-factor", "0",
+                                    "--repl-diskless-sync-delay", "0"},
+                                   port, 1);
+            }
+            if (!started) return false;
             nodes_.push_back(std::move(r));
         }
         std::vector<std::string> args{"--cluster", "create"};
