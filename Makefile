@@ -57,8 +57,10 @@ bench: build
 	scripts/bench $(BUILD) $(BENCH_FLAGS)
 
 # A private Redis and the board server, until Ctrl-C; prints the game's --boards address.
+# CLUSTER=1: a private Redis Cluster of three masters under the same server.
+CLUSTER ?= 0
 boards: build
-	scripts/boards $(BUILD)
+	CLUSTER=$(CLUSTER) scripts/boards $(BUILD)
 
 # Every scene of the build list under ASan/UBSan for SOAK_HOURS of simulated time (not part of make test).
 SOAK_HOURS ?= 10

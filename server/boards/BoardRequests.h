@@ -12,11 +12,15 @@ constexpr std::size_t kIdHex = 16;        // a player id: 64 random bits in hex
 constexpr std::size_t kSecretBytes = 16;  // a token's secret: 128 random bits
 constexpr int kMaxBodyDepth = 4;
 
-// A player's name: 1 to 24 characters of valid UTF-8, no control characters.
+// A player's name: 1 to 24 characters of valid UTF-8, none of them a control
+// character or a Unicode format character (invisible ones that reorder or hide
+// the text around them).
 bool validName(std::string_view name);
+// The name without the spaces (Unicode's too) at either end.
+std::string trimName(std::string_view name);
 bool validPlayerId(std::string_view id);  // kIdHex lower-case hex digits
 
-// {"name": text} within maxBytes -> name; false with the reason.
+// {"name": text} within maxBytes -> the name, trimmed; false with the reason.
 bool readName(std::string_view body, std::size_t maxBytes, std::string& name, std::string& why);
 // {"score": n} with n a whole number 0..max -> score; false with the reason.
 bool readScore(std::string_view body, std::size_t maxBytes, std::int64_t max, std::int64_t& score, std::string& why);

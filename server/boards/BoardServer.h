@@ -1,28 +1,50 @@
 #pragma once
-// The board server's HTTP protocol on Redis (README "Board server"). Holds no
-// state of its own beyond a pool of Redis connections, so any number of copies
-// can serve the same Redis.
+// The board server's HTTP protocol on Redis (docs/boards-server.md). One per
+// worker thread, on that thread's event loop and Redis connections; it holds
+// no state of its own beyond them, so any number of copies can serve the
+// same Redis.
+//
+// What a refusal means: a 503 is answered only when nothing of the request
+// reached Redis (Redis down, still connecting, or late with an earlier reply),
+// so a refused request changed nothing. A write that was sent and got no reply
+// (Redis died or froze with it) is answered by closing the connection: its
+// outcome is unknown, and sending it again is safe (a submit of the same score
+// changes neither the best nor when it was reached).
+#include <memory>
 #include <string>
 
 #include "BoardSettings.h"
-#include "Redis.h"
-
-namespace httplib {
-class Server;
-}
+#include "CreationLimiter.h"
+#include "HttpServer.h"
+#include "RedisLink.h"
 
 namespace boards {
 
 class BoardServer {
 public:
-    BoardServer(BoardSettings settings, std::string redisHost, int redisPort);
+    BoardServer(const BoardSettings& settings, RedisRouter& redis, CreationLimiter& creations, LogLimiter& log);
 
-    // Routes the protocol on server and sets its limits.
-    void install(httplib::Server& server);
+    void handle(const std::shared_ptr<Exchange>& ex);
 
 private:
-    BoardSettings settings_;
-    Redis redis_;
+    void registerPlayer(const std::shared_ptr<Exchange>& ex);
+    void tryRegister(const std::shared_ptr<Exchange>& ex, const std::string& name, int attempt);
+    void submit(const std::shared_ptr<Exchange>& ex, const BoardSpec& board);
+    void submitOnCluster(const std::shared_ptr<Exchange>& ex, const BoardSpec& board, const std::string& id,
+                         const std::string& tokenHash, std::int64_t score);
+    void top(const std::shared_ptr<Exchange>& ex, const BoardSpec& board);
+    void around(const std::shared_ptr<Exchange>& ex, const BoardSpec& board, const std::string& id);
+    void unavailable(const std::shared_ptr<Exchange>& ex);
+    // A write script (with WAIT for replicasToWait replicas when set).
+    void write(const char* source, const std::string& scriptSha, const Args& keys, const Args& argv,
+               ReplyHandler done);
+    void answerSubmit(const std::shared_ptr<Exchange>& ex, Outcome o, const Reply& r);
+
+    const BoardSettings& settings_;
+    RedisRouter& redis_;
+    CreationLimiter& creations_;
+    LogLimiter& log_;
+    std::string retryAfter_;
 };
 
 }  // namespace boards

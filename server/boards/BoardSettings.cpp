@@ -60,11 +60,24 @@ bool BoardSettings::parse(const std::string& text, const std::string& path, Boar
             s.boards.push_back(spec);
         }
     }
-    for (auto [key, field] : {std::pair{"writesPerMinute", &s.writesPerMinute},
-                              std::pair{"retryAfterSeconds", &s.retryAfterSeconds}}) {
+    struct Limit {
+        const char* key;
+        int* field;
+        std::int64_t max;
+    };
+    const Limit limits[] = {
+        {"writesPerMinute", &s.writesPerMinute, 1000000000}, {"retryAfterSeconds", &s.retryAfterSeconds, 3600},
+        {"playersPerMinute", &s.playersPerMinute, 1000000000}, {"maxConnections", &s.maxConnections, 1000000},
+        {"idleSeconds", &s.idleSeconds, 86400},           {"requestSeconds", &s.requestSeconds, 600},
+        {"replicasToWait", &s.replicasToWait, 16},
+    };
+    for (auto& [key, field, max] : limits) {
         if (!j.contains(key)) continue;
-        if (!j[key].is_number_integer() || j[key].get<std::int64_t>() < 1 || j[key].get<std::int64_t>() > 1000000000)
-            return error = path + ": \"" + key + "\" must be a whole number >= 1", false;
+        const std::int64_t least = field == &s.replicasToWait ? 0 : 1;
+        if (!j[key].is_number_integer() || j[key].get<std::int64_t>() < least || j[key].get<std::int64_t>() > max)
+            return error = path + ": \"" + key + "\" must be a whole number " + std::to_string(least) + ".." +
+                           std::to_string(max),
+                   false;
         *field = j[key].get<int>();
     }
     out = s;

@@ -2,7 +2,8 @@
 // What a board server serves: its boards with their score ranges, and its limits.
 // Built in, or read from a JSON file given with --settings:
 //   {"boards": [{"id": "brunthe_totalstars", "max": 100000}, ...],
-//    "writesPerMinute": 30, "retryAfterSeconds": 5}
+//    "writesPerMinute": 30, "retryAfterSeconds": 5, "playersPerMinute": 30,
+//    "maxConnections": 20000, "idleSeconds": 120, "requestSeconds": 5, "replicasToWait": 0}
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct BoardSettings {
     std::vector<BoardSpec> boards;
     int writesPerMinute = 30;   // score writes per player per minute
     int retryAfterSeconds = 5;  // the hint given with 503
+    int playersPerMinute = 30;  // players created per client address per minute
+    int maxConnections = 20000; // open connections; past it a new one gets 503
+    int idleSeconds = 120;      // an idle keep-alive connection is closed after this
+    int requestSeconds = 5;     // a whole request must arrive within this of its first byte
+    int replicasToWait = 0;     // a write is answered once this many replicas have it (WAIT)
     std::size_t maxBodyBytes = 4096;
 
     static BoardSettings defaults();

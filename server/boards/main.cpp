@@ -1,55 +1,122 @@
-// brunthe-boards --listen HOST:PORT --redis HOST:PORT [--settings FILE]
-// Serves the game's boards over HTTP on a Redis. Port 0 in --listen takes a
-// free port. The first line on stdout is "listening on http://HOST:PORT".
-#include <httplib.h>
+// brunthe-boards --listen HOST:PORT (--redis ADDRESS | --redis-cluster ADDRESS[,ADDRESS...])
+//                [--redis-user NAME] [--redis-password-file FILE] [--settings FILE] [--threads N]
+//                [--spin-us N]
+// Serves the game's boards over HTTP on a Redis or a Redis Cluster. Port 0 in
+// --listen takes a free port. The first line on stdout is
+// "listening on http://HOST:PORT". An ADDRESS is HOST:PORT, redis://HOST:PORT
+// or rediss://HOST:PORT (TLS, checked against the system's certificates). The
+// password comes from the file, else from BRUNTHE_REDIS_PASSWORD, never from a
+// flag.
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BoardServer.h"
+#include "CreationLimiter.h"
+#include "HttpServer.h"
+#include "LogLimiter.h"
+#include "RedisLink.h"
+#include "Secrets.h"
 
 namespace {
 
-bool hostPort(const std::string& s, std::string& host, int& port) {
-    auto colon = s.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    host = s.substr(0, colon);
-    std::string p = s.substr(colon + 1);
-    if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
-    port = std::atoi(p.c_str());
-    return port <= 65535;
-}
+namespace asio = boost::asio;
 
 int usage() {
-    std::fprintf(stderr, "usage: brunthe-boards --listen HOST:PORT --redis HOST:PORT [--settings FILE]\n");
+    std::fprintf(stderr,
+                 "usage: brunthe-boards --listen HOST:PORT (--redis ADDRESS | --redis-cluster ADDRESS[,ADDRESS...])\n"
+                 "                      [--redis-user NAME] [--redis-password-file FILE] [--settings FILE] "
+                 "[--threads N] [--spin-us N]\n");
     return 2;
 }
+
+// Every descriptor the system lets this process have: each connection is one.
+void raiseDescriptorLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+struct Worker {
+    asio::io_context io{1};
+    std::unique_ptr<boards::RedisRouter> redis;
+    std::unique_ptr<boards::BoardServer> boards;
+    std::unique_ptr<boards::HttpWorker> http;
+    std::thread thread;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string listen, redis, settingsPath;
+    std::string listen, redis, cluster, settingsPath, user, passwordFile;
+    std::chrono::microseconds spin(0);
+    int threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (i + 1 >= argc) return usage();
+        std::string v = argv[++i];
         if (a == "--listen")
-            listen = argv[++i];
+            listen = v;
         else if (a == "--redis")
-            redis = argv[++i];
+            redis = v;
+        else if (a == "--redis-cluster")
+            cluster = v;
         else if (a == "--settings")
-            settingsPath = argv[++i];
+            settingsPath = v;
+        else if (a == "--redis-user")
+            user = v;
+        else if (a == "--redis-password-file")
+            passwordFile = v;
+        else if (a == "--spin-us" && v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos)
+            spin = std::chrono::microseconds(std::atoi(v.c_str()));
+        else if (a == "--threads" && v.size() <= 2 && v.find_first_not_of("0123456789") == std::string::npos &&
+                 std::atoi(v.c_str()) >= 1)
+            threads = std::atoi(v.c_str());
         else
             return usage();
     }
-    std::string host, redisHost;
-    int port = 0, redisPort = 0;
-    if (!hostPort(listen, host, port) || !hostPort(redis, redisHost, redisPort) || redisPort == 0) return usage();
+    if (redis.empty() == cluster.empty()) return usage();
+
+    std::string error;
+    boards::RedisNode here;
+    if (!boards::readRedisAddress(listen, here, error) || here.tls) {
+        // --listen takes HOST:PORT with port 0 allowed: read it as an address with a stand-in port.
+        auto colon = listen.rfind(':');
+        if (colon == std::string::npos || listen.substr(colon + 1) != "0" ||
+            !boards::readRedisAddress(listen.substr(0, colon) + ":1", here, error))
+            return std::fprintf(stderr, "brunthe-boards: --listen: %s\n", error.c_str()), usage();
+        here.port = 0;
+    }
+    std::vector<boards::RedisNode> nodes;
+    if (!boards::readRedisAddresses(cluster.empty() ? redis : cluster, nodes, error) ||
+        (!redis.empty() && nodes.size() != 1))
+        return std::fprintf(stderr, "brunthe-boards: %s\n", error.empty() ? "--redis takes one address" : error.c_str()),
+               2;
+
+    boards::RedisAuth auth;
+    auth.user = user;
+    if (!passwordFile.empty()) {
+        if (!boards::loadSecret(passwordFile, auth.password, error))
+            return std::fprintf(stderr, "brunthe-boards: %s\n", error.c_str()), 2;
+    } else if (const char* env = std::getenv("BRUNTHE_REDIS_PASSWORD"); env && *env) {
+        if (!boards::readSecret(env, auth.password, error))
+            return std::fprintf(stderr, "brunthe-boards: BRUNTHE_REDIS_PASSWORD: %s\n", error.c_str()), 2;
+    }
 
     boards::BoardSettings settings = boards::BoardSettings::defaults();
-    std::string error;
     if (!settingsPath.empty() && !boards::BoardSettings::load(settingsPath, settings, error)) {
         std::fprintf(stderr, "brunthe-boards: %s\n", error.c_str());
         return 2;
@@ -62,31 +129,69 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
 
-    httplib::Server server;
-    boards::BoardServer boards(settings, redisHost, redisPort);
-    boards.install(server);
-    if (port == 0) {
-        port = server.bind_to_any_port(host.c_str());
-        if (port <= 0) {
-            std::fprintf(stderr, "brunthe-boards: cannot listen on %s\n", listen.c_str());
-            return 1;
+    asio::ssl::context tls(asio::ssl::context::tls_client);
+    tls.set_default_verify_paths();  // the system's certificates (SSL_CERT_FILE / SSL_CERT_DIR honoured)
+
+    boards::LogLimiter log;
+    boards::CreationLimiter creations(settings.playersPerMinute);
+    std::atomic<int> connections{0};
+    boards::ServerLimits limits;
+    limits.http.maxBody = settings.maxBodyBytes;
+    limits.idleTime = std::chrono::seconds(settings.idleSeconds);
+    limits.requestTime = std::chrono::seconds(settings.requestSeconds);
+    limits.maxConnections = settings.maxConnections;
+    limits.retryAfterSeconds = settings.retryAfterSeconds;
+
+    std::vector<std::unique_ptr<Worker>> workers;
+    int port = here.port;
+    try {
+        for (int t = 0; t < threads; ++t) {
+            auto w = std::make_unique<Worker>();
+            auto acceptor = boards::listenOn(w->io, here.host, port);
+            port = acceptor.local_endpoint().port();
+            w->redis = std::make_unique<boards::RedisRouter>(w->io, nodes, !cluster.empty(), auth, &tls,
+                                                             boards::RedisTimings{}, log);
+            w->boards = std::make_unique<boards::BoardServer>(settings, *w->redis, creations, log);
+            auto* server = w->boards.get();
+            w->http = std::make_unique<boards::HttpWorker>(
+                w->io, std::move(acceptor), limits,
+                [server](const std::shared_ptr<boards::Exchange>& ex) { server->handle(ex); }, connections, log);
+            workers.push_back(std::move(w));
         }
-    } else if (!server.bind_to_port(host.c_str(), port)) {
-        std::fprintf(stderr, "brunthe-boards: cannot listen on %s\n", listen.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brunthe-boards: cannot listen on %s: %s\n", listen.c_str(), e.what());
         return 1;
     }
-    std::printf("listening on http://%s:%d\n", host.c_str(), port);
+    bool v6 = here.host.find(':') != std::string::npos;
+    std::printf("listening on http://%s%s%s:%d\n", v6 ? "[" : "", here.host.c_str(), v6 ? "]" : "", port);
     std::fflush(stdout);
 
-    std::thread stopper([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        server.stop();
-    });
-    server.listen_after_bind();
-    // listen ended by itself (not through a signal): wake the stopper.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    for (auto& w : workers) {
+        w->http->start();
+        w->thread = std::thread([&io = w->io, spin] {
+            // With --spin-us, after a handler ran, look for the next one that
+            // long before sleeping: under load the next request or reply may
+            // be there within microseconds, sooner than a sleeping thread
+            // wakes. Off by default (it did not pay on a shared machine).
+            auto guard = asio::make_work_guard(io);
+            while (!io.stopped()) {
+                io.run_one();
+                auto until = std::chrono::steady_clock::now() + spin;
+                while (!io.stopped() && std::chrono::steady_clock::now() < until)
+                    if (io.poll() > 0) until = std::chrono::steady_clock::now() + spin;
+            }
+        });
+    }
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    for (auto& w : workers) w->io.stop();
+    for (auto& w : workers) w->thread.join();
+    for (auto& w : workers) {
+        w->http.reset();
+        w->boards.reset();
+        w->redis.reset();
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "BoardStack.h"
 #include "Http.h"
 #include "RunConfig.h"
+#include "ServerStack.h"
 #include "Store.h"
 
 using namespace brunthe;
@@ -23,12 +24,58 @@ constexpr const char* kSettings = R"({"boards": [{"id": "brunthe_totalstars", "m
                                                 {"id": "brunthe_best_kills", "max": 100000}],
                                      "writesPerMinute": 6, "retryAfterSeconds": 5})";
 
-class Boards : public ::testing::Test {
+// The board server on one Redis, or on a Redis Cluster of three masters.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool ready() const = 0;
+    virtual std::string url() const = 0;
+    virtual std::string keys() = 0;  // how many keys Redis holds, as ":N"
+    virtual std::string where() const = 0;
+};
+
+class OneRedis : public Backend {
+public:
+    explicit OneRedis(const char* settings) : stack(settings) {}
+    bool ready() const override { return stack.ready(); }
+    std::string url() const override { return stack.url(); }
+    std::string keys() override { return boardstack::redisLine(stack.redisPort(), "DBSIZE"); }
+    std::string where() const override { return stack.folder(); }
+    boardstack::BoardStack stack;
+};
+
+class OnCluster : public Backend {
+public:
+    explicit OnCluster(const char* settings) {
+        clusterUp = cluster.start(folder.path, false);
+        ok = clusterUp && server.start(folder.path, {"--redis-cluster", cluster.addresses()}, settings);
+    }
+    bool ready() const override { return ok; }
+    std::string url() const override { return server.url(); }
+    std::string keys() override {
+        long n = 0;
+        for (auto& node : cluster.nodes()) n += std::atol(boardstack::redisLine(node->port(), "DBSIZE").c_str() + 1);
+        return ":" + std::to_string(n);
+    }
+    std::string where() const override {
+        return folder.path + (clusterUp ? ": the board server" : ": the cluster");
+    }
+    bool clusterUp = false;
+    serverstack::Folder folder;
+    serverstack::Cluster cluster;
+    serverstack::Server server;
+    bool ok = false;
+};
+
+class Boards : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        stack = std::make_unique<boardstack::BoardStack>(kSettings);
-        ASSERT_TRUE(stack->ready()) << "redis-server or brunthe-boards did not start (see " << stack->folder() << ")";
-        client = std::make_unique<BoardClient>(stack->url(), 3);
+        if (GetParam())
+            backend = std::make_unique<OnCluster>(kSettings);
+        else
+            backend = std::make_unique<OneRedis>(kSettings);
+        ASSERT_TRUE(backend->ready()) << "redis-server or brunthe-boards did not start (see " << backend->where() << ")";
+        client = std::make_unique<BoardClient>(backend->url(), 3);
     }
 
     BoardPlayer join(const std::string& name) {
@@ -53,19 +100,32 @@ protected:
                   const std::string& token = "") {
         HttpRequest req;
         req.method = method;
-        req.url = stack->url() + path;
+        req.url = backend->url() + path;
         req.body = body;
         req.timeoutSeconds = 3;
         if (!token.empty()) req.headers.push_back({"Authorization", "Bearer " + token});
         return http.send(req);
     }
 
-    std::unique_ptr<boardstack::BoardStack> stack;
+    std::unique_ptr<Backend> backend;
     std::unique_ptr<BoardClient> client;
     HttpClient http;
 };
 
-TEST_F(Boards, BestScoreOnlyRisesAndMovesTheRank) {
+// Redis stopped and started again under the server: one Redis only (a
+// cluster's master going is the failover test's).
+class BoardsOnOneRedis : public Boards {
+protected:
+    void SetUp() override {
+        backend = std::make_unique<OneRedis>(kSettings);
+        stack = &static_cast<OneRedis*>(backend.get())->stack;
+        ASSERT_TRUE(stack->ready()) << "redis-server or brunthe-boards did not start (see " << stack->folder() << ")";
+        client = std::make_unique<BoardClient>(stack->url(), 3);
+    }
+    boardstack::BoardStack* stack = nullptr;
+};
+
+TEST_P(Boards, BestScoreOnlyRisesAndMovesTheRank) {
     BoardPlayer ann = join("Ann");
     EXPECT_EQ(ann.player.size(), 16u);
     EXPECT_EQ(ann.token.size(), 16u + 1 + 32);
@@ -102,7 +162,7 @@ TEST_F(Boards, BestScoreOnlyRisesAndMovesTheRank) {
     EXPECT_EQ(board(kKills), accents + ":100000");
 }
 
-TEST_F(Boards, TiesRankByWhoReachedTheScoreFirst) {
+TEST_P(Boards, TiesRankByWhoReachedTheScoreFirst) {
     const int scores[] = {50, 70, 50, 30, 50, 70};
     std::vector<BoardPlayer> p;
     for (int i = 0; i < 6; ++i) {
@@ -154,13 +214,13 @@ TEST_F(Boards, TiesRankByWhoReachedTheScoreFirst) {
     EXPECT_EQ(absent.error, BoardError::NotFound);
 }
 
-TEST_F(Boards, BadInputGetsItsStatusAndChangesNothing) {
+TEST_P(Boards, BadInputGetsItsStatusAndChangesNothing) {
     BoardPlayer ann = join("Ann");
     BoardPlayer bob = join("Bob");
     ASSERT_TRUE(client->submit(kStars, ann.token, 100).ok());
     ASSERT_TRUE(client->submit(kStars, bob.token, 50).ok());
     const std::string before = board(kStars);
-    const std::string keys = boardstack::redisLine(stack->redisPort(), "DBSIZE");
+    const std::string keys = backend->keys();
     ASSERT_EQ(keys, ":6");  // two players, their write counters, the board and its counter
 
     const std::string scores = std::string("/v1/boards/") + kStars + "/scores";
@@ -192,7 +252,7 @@ TEST_F(Boards, BadInputGetsItsStatusAndChangesNothing) {
         {"another player's secret on Ann's id", [&] { return status(client->submit(kStars, ann.player + "." + bobSecret, 150)); }, 401},
         {"unknown player's token", [&] { return status(client->submit(kStars, std::string(16, 'a') + "." + bobSecret, 150)); }, 401},
         {"basic scheme", [&] {
-             HttpRequest req{"POST", stack->url() + scores, R"({"score":150})", {{"Authorization", "Basic " + ann.token}}};
+             HttpRequest req{"POST", backend->url() + scores, R"({"score":150})", {{"Authorization", "Basic " + ann.token}}};
              return status(http.send(req)); }, 401},
         {"name of 25 characters", [&] { return status(client->registerPlayer(std::string(25, 'n'))); }, 400},
         {"empty name", [&] { return status(client->registerPlayer("")); }, 400},
@@ -218,7 +278,7 @@ TEST_F(Boards, BadInputGetsItsStatusAndChangesNothing) {
 
     EXPECT_EQ(board(kStars), before);
     EXPECT_EQ(board(kKills), "");
-    EXPECT_EQ(boardstack::redisLine(stack->redisPort(), "DBSIZE"), keys) << "no key was added";
+    EXPECT_EQ(backend->keys(), keys) << "no key was added";
 
     // Errors come back to the game as kinds it can act on.
     EXPECT_EQ(client->submit(kStars, "", 1).error, BoardError::Unauthorized);
@@ -226,7 +286,7 @@ TEST_F(Boards, BadInputGetsItsStatusAndChangesNothing) {
     EXPECT_EQ(client->top("nope", 1).error, BoardError::NotFound);
 }
 
-TEST_F(Boards, WritesPerPlayerPerMinuteAreLimited) {
+TEST_P(Boards, WritesPerPlayerPerMinuteAreLimited) {
     BoardPlayer ann = join("Ann");
     BoardPlayer bob = join("Bob");
     for (int i = 1; i <= 6; ++i) ASSERT_TRUE(client->submit(kStars, ann.token, i).ok()) << i;
@@ -240,7 +300,7 @@ TEST_F(Boards, WritesPerPlayerPerMinuteAreLimited) {
     EXPECT_TRUE(client->submit(kStars, bob.token, 3).ok()) << "the limit is per player";
 }
 
-TEST_F(Boards, RedisStoppedAnswersUnavailableAndWritesWorkWhenItIsBack) {
+TEST_F(BoardsOnOneRedis, RedisStoppedAnswersUnavailableAndWritesWorkWhenItIsBack) {
     BoardPlayer ann = join("Ann");
     ASSERT_TRUE(client->submit(kStars, ann.token, 10).ok());
 
@@ -266,6 +326,9 @@ TEST_F(Boards, RedisStoppedAnswersUnavailableAndWritesWorkWhenItIsBack) {
     EXPECT_TRUE(afterRestart.ok()) << afterRestart.message;
     EXPECT_EQ(board(kStars), "Ann:30");
 }
+
+INSTANTIATE_TEST_SUITE_P(On, Boards, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Cluster" : "OneRedis"; });
 
 // ------------------------------------------------------------ the client alone
 

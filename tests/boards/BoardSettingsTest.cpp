@@ -7,6 +7,8 @@
 
 #include "BoardRequests.h"
 #include "BoardSettings.h"
+#include "HttpReader.h"
+#include "Secrets.h"
 
 using namespace boards;
 
@@ -40,6 +42,10 @@ TEST(BoardSettings, AFileSetsTheBoardsAndLimitsOrSaysWhatIsWrong) {
         {R"({"writesPerMinute": 0})", "\"writesPerMinute\""},
         {R"({"retryAfterSeconds": "5"})", "\"retryAfterSeconds\""},
         {R"({"writesPerMinute": 99999999999})", "\"writesPerMinute\""},
+        {R"({"maxConnections": 0})", "\"maxConnections\""},
+        {R"({"idleSeconds": 100000})", "\"idleSeconds\" must be a whole number 1..86400"},
+        {R"({"playersPerMinute": true})", "\"playersPerMinute\""},
+        {R"({"replicasToWait": 17})", "\"replicasToWait\" must be a whole number 0..16"},
     };
     for (auto& [text, says] : refused) {
         BoardSettings kept = BoardSettings::defaults();
@@ -71,6 +77,115 @@ TEST(BoardRequests, TokensAndCountsAreReadExactly) {
         n = 7;
         EXPECT_FALSE(readCount(bad, 100, n)) << bad;
         EXPECT_EQ(n, 7);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardRequests, NamesAreTrimmedAndRefusedWithFormatOrControlCharacters) {
+    const std::pair<const char*, const char*> trimmed[] = {
+        {" Ann ", "Ann"}, {"\u00A0\u3000Bob\u2003", "Bob"}, {"Ann  Lee", "Ann  Lee"}, {"   ", ""}, {"", ""},
+    };
+    for (auto& [in, out] : trimmed) EXPECT_EQ(trimName(in), out) << in;
+    for (const char* ok : {"Ann", "\u00C9lise", "\U0001F600", "\u4E2D\u6587"}) EXPECT_TRUE(validName(ok)) << ok;
+    for (const char* bad : {"A\u200Bnn", "\u202Enna", "\u2066x", "\uFEFFAnn", "A\u00ADnn", "Ann\U000E0041",
+                            "A\u0600", "A\u2028B", "A\x01", "\xED\xA0\x80"})
+        EXPECT_FALSE(validName(bad)) << bad;
+    std::string name, why;
+    EXPECT_TRUE(readName(R"({"name": "  Ann  "})", 4096, name, why));
+    EXPECT_EQ(name, "Ann");
+    EXPECT_FALSE(readName(R"({"name": " \u200B "})", 4096, name, why));
+}
+
+TEST(BoardRequests, ARequestIsReadInAnyPiecesWithinItsLimits) {
+    HttpLimits limits;
+    limits.maxBody = 64;
+    limits.maxHeader = 256;
+    const std::string whole = "POST /v1/players?n=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 13\r\n\r\n{\"name\":\"A\"}!";
+    for (std::size_t piece : {1u, 7u, 1000u}) {
+        RequestReader r(limits);
+        std::string pending;
+        for (std::size_t at = 0; at < whole.size() && r.state() == RequestReader::State::More; at += piece) {
+            pending += whole.substr(at, piece);
+            pending.erase(0, r.feed(pending));
+        }
+        ASSERT_EQ(r.state(), RequestReader::State::Done) << piece;
+        EXPECT_EQ(r.request().body(), "{\"name\":\"A\"}!");
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    };
+    const Case refused[] = {
+        {"a declared body past the limit", "POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n", 413},
+        {"chunks past the limit", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n20\r\n" + std::string(32, 'x') +
+                                      "\r\n21\r\n", 413},
+        {"a header past the limit", "GET / HTTP/1.1\r\nX: " + std::string(300, 'x'), 431},
+        {"not HTTP", "\x16\x03\x01 hello\r\n\r\n", 400},
+    };
+    for (auto& c : refused) {
+        RequestReader r(limits);
+        r.feed(c.bytes);
+        EXPECT_EQ(r.state(), RequestReader::State::Failed) << c.what;
+        EXPECT_EQ(r.failStatus(), c.status) << c.what;
+    }
+    std::string v;
+    EXPECT_EQ(queryValue("n=1&around=%35", "around", v), QueryValue::Found);
+    EXPECT_EQ(v, "5");
+    EXPECT_EQ(queryValue("n=1", "around", v), QueryValue::Absent);
+    EXPECT_EQ(queryValue("around=%3", "around", v), QueryValue::Broken);
+}
+
+TEST(BoardSecrets, AddressesAndSecretFilesAreReadExactly) {
+    struct Address {
+        const char* text;
+        const char* host;
+        int port;
+        bool tls;
+    };
+    const Address good[] = {
+        {"127.0.0.1:6379", "127.0.0.1", 6379, false},
+        {"redis://localhost:7000", "localhost", 7000, false},
+        {"rediss://redis.example:6380/", "redis.example", 6380, true},
+        {"[::1]:6379", "::1", 6379, false},
+    };
+    for (auto& a : good) {
+        RedisNode n;
+        std::string why;
+        ASSERT_TRUE(readRedisAddress(a.text, n, why)) << a.text << ": " << why;
+        EXPECT_EQ(n.host, a.host);
+        EXPECT_EQ(n.port, a.port);
+        EXPECT_EQ(n.tls, a.tls);
+    }
+    for (const char* bad : {"", "127.0.0.1", "host:0", "host:65536", "host:x", "redis://u:pw@host:1", "::1:6379",
+                            "[::1]6379", "ho st:1", "http://host:1"}) {
+        RedisNode n;
+        std::string why;
+        EXPECT_FALSE(readRedisAddress(bad, n, why)) << bad;
+        EXPECT_FALSE(why.empty());
+    }
+    std::vector<RedisNode> nodes;
+    std::string why;
+    EXPECT_TRUE(readRedisAddresses("127.0.0.1:7000,127.0.0.1:7001", nodes, why));
+    EXPECT_EQ(nodes.size(), 2u);
+    EXPECT_FALSE(readRedisAddresses("127.0.0.1:7000,rediss://127.0.0.1:7001", nodes, why)) << "TLS for all or none";
+
+    const std::pair<const char*, const char*> secrets[] = {
+        {"pw\n", "pw"}, {"pw\r\n", "pw"}, {"pw", "pw"}, {"p w\n\n", "p w"},
+    };
+    for (auto& [text, secret] : secrets) {
+        std::string s;
+        EXPECT_TRUE(readSecret(text, s, why)) << text;
+        EXPECT_EQ(s, secret);
+    }
+    for (const std::string& bad : {std::string(""), std::string("\n"), std::string("a\nb\n"), std::string("a\tb"),
+                                  std::string(513, 'p'), std::string("a\0b", 3)}) {
+        std::string s = "kept";
+        EXPECT_FALSE(readSecret(bad, s, why)) << bad;
+        EXPECT_EQ(s, "kept");
     }
 }
 
