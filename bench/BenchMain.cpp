@@ -31,7 +31,7 @@ BenchStart& BenchStart::mode(const char* flag, std::vector<const char*> values, 
 }
 
 int BenchStart::usage(const std::string& refused) const {
-    if (!refused.empty()) std::fprintf(stderr, "%s: unknown argument '%s'\n", name_.c_str(), refused.c_str());
+    if (!refused.empty()) std::fprintf(stderr, "%s: refused argument '%s'\n", name_.c_str(), refused.c_str());
     std::fprintf(stderr, "%s\n", usageLine().c_str());
     return 2;
 }

@@ -48,7 +48,7 @@ private:
         std::vector<const char*> values;
         std::function<int(char**)> run;
     };
-    // The usage line on stderr after the argument refused (when given); 2.
+    // The argument refused (when given), then the usage line, on stderr; 2.
     int usage(const std::string& refused = "") const;
     std::string usageLine() const;
 
