@@ -30,7 +30,13 @@ BenchStart& BenchStart::mode(const char* flag, std::vector<const char*> values, 
     return *this;
 }
 
-int BenchStart::usage() const {
+int BenchStart::usage(const std::string& refused) const {
+    if (!refused.empty()) std::fprintf(stderr, "%s: refused argument '%s'\n", name_.c_str(), refused.c_str());
+    std::fprintf(stderr, "%s\n", usageLine().c_str());
+    return 2;
+}
+
+std::string BenchStart::usageLine() const {
     std::string line = "usage: " + name_;
     if (seconds_) line += " [--seconds S]";
     if (seed_) line += " [--seed N]";
@@ -39,8 +45,7 @@ int BenchStart::usage() const {
         line += " | " + m.flag;
         for (const char* v : m.values) line += std::string(" ") + v;
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
-    return 2;
+    return line;
 }
 
 bool BenchStart::given(const char* prefix) const {
@@ -57,6 +62,16 @@ int BenchStart::start(int argc, char** argv) {
     for (auto& d : defaults_) args.push_back(d.data());
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            // Ours, then the benchmark library's flags (it prints them and exits 0).
+            std::printf("%s\n\nthe benchmark library's flags:\n", usageLine().c_str());
+            std::fflush(stdout);
+            char help[] = "--help";
+            char* helpArgs[] = {argv[0], help, nullptr};
+            int two = 2;
+            benchmark::Initialize(&two, helpArgs);
+            return 0;
+        }
         given_.push_back(a);
         auto m = std::find_if(modes_.begin(), modes_.end(), [&](const Mode& x) { return x.flag == a; });
         if (m != modes_.end() && i + static_cast<int>(m->values.size()) < argc) {
@@ -70,9 +85,9 @@ int BenchStart::start(int argc, char** argv) {
         else if (!ownFlagsOnly || a.rfind("--benchmark_", 0) == 0)
             args.push_back(argv[i]);
         else
-            return usage();
+            return usage(a);
     }
-    if (seconds_ && !(*seconds_ > 0)) return usage();
+    if (seconds_ && !(*seconds_ > 0)) return usage("--seconds " + std::to_string(*seconds_));
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;

@@ -48,7 +48,9 @@ private:
         std::vector<const char*> values;
         std::function<int(char**)> run;
     };
-    int usage() const;
+    // The argument refused (when given), then the usage line, on stderr; 2.
+    int usage(const std::string& refused = "") const;
+    std::string usageLine() const;
 
     std::string name_;
     std::vector<std::string> defaults_;

@@ -258,7 +258,7 @@ const Flag* flagNamed(const std::string& name) {
     return nullptr;
 }
 
-void usage() {
+void usage(std::FILE* to = stderr) {
     std::string text = "usage: brunthe", line;
     for (const Flag& f : kFlags) {
         std::string item = std::string(" [--") + f.name + (f.value ? std::string(" ") + f.value : "") + "]";
@@ -268,13 +268,14 @@ void usage() {
         }
         line += item;
     }
-    std::fprintf(stderr, "%s%s\n", text.c_str(), line.c_str());
+    std::fprintf(to, "%s%s\n", text.c_str(), line.c_str());
 }
 
 // `usage` is set when the command line's shape is wrong (not a value).
 bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") return error.clear(), usage = true, false;  // the usage on stdout, exit 0
         if (a.rfind("--", 0) != 0) {
             error = "unexpected argument '" + a + "'";
             return usage = true, false;
@@ -412,6 +413,7 @@ bool readArguments(int argc, char** argv, Options& o, Recording& replay) {
     std::string error;
     bool showUsage = false;
     if (!parse(argc, argv, o, error, showUsage)) {
+        if (showUsage && error.empty()) return usage(stdout), 0;
         std::fprintf(stderr, "brunthe: %s\n", error.c_str());
         if (showUsage) usage();
         return false;

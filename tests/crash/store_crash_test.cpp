@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -67,7 +68,23 @@ void fail(int kill, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const char* usage = "usage: store_crash_test [KILLS] [DIR]   (default 1000 kills; DIR is emptied first, default a folder under /tmp)\n";
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return std::fputs(usage, stdout), 0;
+    int kills = 1000;
+    const char* bad = nullptr;
+    if (argc > 1) {
+        char* end = nullptr;
+        long n = std::strtol(argv[1], &end, 10);
+        if (*end || end == argv[1] || n < 1 || n > 1000000) bad = argv[1];
+        kills = static_cast<int>(n);
+    }
+    if (!bad && argc > 2 && argv[2][0] == '-') bad = argv[2];
+    if (!bad && argc > 3) bad = argv[3];
+    if (bad) {
+        std::fprintf(stderr, "store_crash_test: refused argument '%s' (KILLS from 1 to 1000000, then a folder)\n%s", bad, usage);
+        return 2;
+    }
     fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("store-crash-" + std::to_string(getpid()));
     fs::path scratch = dir.string() + "-copy";
     fs::remove_all(dir);
