@@ -33,12 +33,12 @@ namespace {
 
 namespace asio = boost::asio;
 
-int usage() {
-    std::fprintf(stderr,
+int usage(FILE* to = stderr) {
+    std::fprintf(to,
                  "usage: brunthe-boards --listen HOST:PORT (--redis ADDRESS | --redis-cluster ADDRESS[,ADDRESS...])\n"
                  "                      [--redis-user NAME] [--redis-password-file FILE] [--settings FILE] "
                  "[--threads N] [--spin-us N]\n");
-    return 2;
+    return to == stderr ? 2 : 0;
 }
 
 // Every descriptor the system lets this process have: each connection is one.
@@ -64,9 +64,15 @@ int main(int argc, char** argv) {
     std::string listen, redis, cluster, settingsPath, user, passwordFile;
     std::chrono::microseconds spin(0);
     int threads = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return usage(stdout);
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (i + 1 >= argc) return usage();
+        if (a.rfind("--", 0) != 0 || (a != "--listen" && a != "--redis" && a != "--redis-cluster" && a != "--settings" &&
+                                      a != "--redis-user" && a != "--redis-password-file" && a != "--spin-us" &&
+                                      a != "--threads"))
+            return std::fprintf(stderr, "brunthe-boards: unknown argument '%s'\n", a.c_str()), usage();
+        if (i + 1 >= argc) return std::fprintf(stderr, "brunthe-boards: %s needs a value\n", a.c_str()), usage();
         std::string v = argv[++i];
         if (a == "--listen")
             listen = v;

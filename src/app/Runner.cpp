@@ -60,6 +60,7 @@ struct Options {
     std::string dataDir, date, input, events, summary, screenshots;
     std::string writeClips;  // --write-clips: the folder the clips go to, and nothing runs
     bool checkContent = false;  // --check-content: the content's check alone
+    bool helpOnly = false;      // --help: the usage was printed
     // The simulated phone side's ad answers: --ads, then each --ad in order.
     Zk::SimulatedPhone::AdSetting ads = Zk::SimulatedPhone::AdSetting::Ready;
     std::vector<std::pair<std::string, Zk::SimulatedPhone::AdSetting>> adPositions;
@@ -413,7 +414,11 @@ bool readArguments(int argc, char** argv, Options& o, Recording& replay) {
     std::string error;
     bool showUsage = false;
     if (!parse(argc, argv, o, error, showUsage)) {
-        if (showUsage && error.empty()) return usage(stdout), 0;
+        if (showUsage && error.empty()) {
+            usage(stdout);  // --help: the usage, and nothing runs
+            o.helpOnly = true;
+            return true;
+        }
         std::fprintf(stderr, "brunthe: %s\n", error.c_str());
         if (showUsage) usage();
         return false;
@@ -694,6 +699,7 @@ int runMain(int argc, char** argv) {
     Options o;
     Recording replay;
     if (!readArguments(argc, argv, o, replay)) return kBadArguments;
+    if (o.helpOnly) return 0;
     RunConfig::headless = o.headless;
     if (!o.writeClips.empty()) return writeClips(o);
     if (o.checkContent) return checkContentOnly();
