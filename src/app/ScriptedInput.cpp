@@ -38,7 +38,8 @@ const char* const kAxes[] = {"Horizontal", "Vertical", "Horizontal2", "Vertical2
 
 bool checkAxes(const json& v, std::string& field, std::string& why) {
     if (!v.is_object()) return why = "expected an object of axis names and values", false;
-    for (auto& [name, x] : v.items()) {
+    for (auto& [key, x] : v.items()) {
+        const std::string& name = key;  // a structured binding is not captured by every compiler
         field = name;
         if (std::none_of(std::begin(kAxes), std::end(kAxes), [&](const char* a) { return name == a; }))
             return why = "unknown axis; expected \"Horizontal\", \"Vertical\", \"Horizontal2\" or \"Vertical2\"", false;
