@@ -261,7 +261,26 @@ void ContinueScript::OnClickContinue() {
 
 Seq ContinueScript::loadContinue() {
     if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
-    RAMMode::nameMode = modeName;
+    // The whole selection, as a level button makes it: a game started afresh
+    // knows the mode's level count and the mode after it only from here, and
+    // without them a win of the mode's last level would not end the mode.
+    const MODEINFO* entry = nullptr;
+    MODEINFO fromButtons;
+    if (SelectModeManager* s = SelectModeManager::Instance.get()) {
+        fromButtons = s->GetInfoMode(modeName);
+        if (fromButtons.keyMode == modeName) entry = &fromButtons;
+    }
+    if (!entry && RAMMode::MODEINFOS)
+        for (const MODEINFO& m : *RAMMode::MODEINFOS)
+            if (m.keyMode == modeName) {
+                entry = &m;
+                break;
+            }
+    if (entry) RAMMode::selectMode(*entry);
+    else {
+        Log::warning("continue: no mode " + modeName + " in the catalogue; only its key is set");
+        RAMMode::nameMode = modeName;
+    }
     RAMMode::nameLevel = std::to_string(levelName);
     BadLogic::speedVelocity = Store::getFloat(keys::GAMESPEED);
     co_await WaitRealtime{0.5f};

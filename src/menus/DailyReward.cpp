@@ -142,6 +142,9 @@ bool ButtonGetCoin::check__() {
 
 void ButtonGetCoin::_blockButton(bool state) {
     if (block) block->setActive(state);
+    // The cover lies on the card, so a tap on it reaches the card's own button:
+    // a covered card must not take it.
+    if (btn) btn->interactable = !state;
 }
 
 void ButtonGetCoin::onClickBtn() {

@@ -5,7 +5,6 @@
 #include "Browser.h"
 #include "CoinManager.h"
 #include "CoreManager.h"
-#include "DailyReward.h"
 #include "EffectFadeCamera.h"
 #include "Engine.h"
 #include "Events.h"
@@ -84,7 +83,6 @@ namespace {
 void show(const Ref<GameObject>& o, bool on) {
     if (GameObject* g = o.get()) g->setActive(on);
 }
-bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
 
 void stopMusic() {
     if (MusicManager* m = MusicManager::Instance.get()) m->stopMusic();
@@ -305,55 +303,6 @@ void StartManager::YS() {
     if (auto* c = Zk::CoreManager::Instance()) c->OpenPrivacyPolicy();
 }
 
-bool StartManager::backOnePanel() {
-    // Overlays first, topmost first; then the panels that replace one another.
-    if (DailyManager* d = DailyManager::Instance.get(); d && shown(d->winDaily)) {
-        d->clickBackDaily();
-        return true;
-    }
-    if (shown(GUIExit)) {
-        click_No_Exit();
-        return true;
-    }
-    if (shown(GUIComingSoon)) {
-        click_Back_ComingSoon();
-        return true;
-    }
-    if (shown(GUIOptions)) {
-        OptionManager* om = GUIOptions->getComponentInChildren<OptionManager>(true);
-        if (om && shown(om->GUI_OPJoy)) om->clickBack();
-        else click_Back_Options();
-        return true;
-    }
-    if (shown(GUIBoosters)) {
-        clik_Back_Boosters();
-        return true;
-    }
-    if (Multiplayer* m = Multiplayer::Instance.get()) {
-        if (shown(m->GUIVersus)) {
-            m->back_versus();
-            return true;
-        }
-        if (shown(m->GUIMultiplayer)) {
-            m->back_multiplayer();
-            return true;
-        }
-    }
-    if (shown(GUISelect)) {
-        levelMan_clickBack();
-        return true;
-    }
-    if (shown(GUISelectMode)) {
-        modeMan_back();
-        return true;
-    }
-    if (shown(GUIContinue)) {
-        click_Back_Continue();
-        return true;
-    }
-    return false;
-}
-
 // ---- Back
 
 void Back::fields(FieldVisitor& f) { f("panel", panel); }
@@ -370,21 +319,16 @@ void Back::showPanel() {
 
 void Back::update() {
     if (Input::getKeyDown(Key::Escape)) {
-        // On the title scene the key first walks back through its panels; the
-        // title menu itself (and every other scene) asks about leaving.
-        bool walked = false;
-        if (StartManager* s = StartManager::Instance.get(); s && !(panel && panel->activeInHierarchy()))
-            walked = s->backOnePanel();
-        if (!walked) {
-            auto* pay = Zk::PayManager::Instance();
-            if (pay && pay->IsSupportExit()) {
-                pay->OpenExitGame();
-            } else {
-                if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("exit_game");
-                showPanel();
-            }
-            Sta::backNum += 1;
+        // Every press asks about leaving; the exit panel lies over every other
+        // panel, which stays as it was for a "no".
+        auto* pay = Zk::PayManager::Instance();
+        if (pay && pay->IsSupportExit()) {
+            pay->OpenExitGame();
+        } else {
+            if (auto* ad = Zk::ADManager::Instance()) ad->OpenAd("exit_game");
+            showPanel();
         }
+        Sta::backNum += 1;
     }
     if (Input::getKeyDown(Key::Space) && Sta::backNum == 0) {
         showPanel();

@@ -74,10 +74,6 @@ public:
     // coming-soon notice instead, and the panels stay as they are.
     void showComingSoon();
 
-    // The back key on a panel other than the title menu: that panel's own back
-    // action. False when only the title menu shows.
-    bool backOnePanel();
-
     // The showcase switch of this run: the scene's value or the runner's.
     static bool sucai();
 

@@ -190,9 +190,6 @@ public:
     void clickBack();
     void OnFinishVideo();
     void randomCoin(int coin);
-
-private:
-    Seq newDayCheck();
 };
 
 // The three-digit draw of the random coins offer.

@@ -5,7 +5,6 @@
 #include "Events.h"
 #include "OfferCommon.h"
 #include "Registry.h"
-#include "Sta.h"
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Ui.h"
@@ -31,29 +30,14 @@ void WatchVideoGetCoin::fields(FieldVisitor& f) {
 
 void WatchVideoGetCoin::awake() {
     Instance = this;
-    // The first start of the game opens the draws; later ones open with each new day.
-    if (!Store::hasKey(keys::WATCHVIDEO)) {
-        Store::setInt(keys::WATCHVIDEO, 1);
-        Store::setInt(keys::COUNTVIDEO, 0);
-        Store::save();
-    }
+    // Closed until the player opens it (choxemvideo): a first start writes nothing.
     watchVideo = Store::getInt(keys::WATCHVIDEO) == 1;
     countVideo = Store::getInt(keys::COUNTVIDEO);
     show(effetQua, watchVideo);
     show(blockClick, !watchVideo);
 }
 
-void WatchVideoGetCoin::start() {
-    show(goPanel, false);
-    startSequence(newDayCheck());
-}
-
-// The draws come back each day: the daily check of the title scene has run by
-// the end of its first frame.
-Seq WatchVideoGetCoin::newDayCheck() {
-    co_await NextFrame{};
-    if (Sta::isNewDay && !watchVideo) choxemvideo();
-}
+void WatchVideoGetCoin::start() { show(goPanel, false); }
 
 void WatchVideoGetCoin::choxemvideo() {
     watchVideo = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "BadLogic.h"
+#include "CoinManager.h"
 #include "EndlessModeManager.h"
 #include "EndScreens.h"
 #include "MatchWorld.h"
@@ -222,5 +223,53 @@ TEST(EndScreens, TheContinueEntryReopensTheLastLevelStarted) {
             EXPECT_EQ(m.w.engine->sceneName(), "");
             EXPECT_EQ(RAMMode::nameLevel, "7");
         }
+    }
+}
+
+// A game started afresh knows the mode's level count and the mode after it only
+// from the continue entry: winning the mode's last level through it must end the
+// mode as a level button's way in does.
+TEST(EndScreens, ContinueIntoAModesLastLevelAndWinEndsTheMode) {
+    // The selection before the press: a fresh start of the game, or one left
+    // by browsing another mode's levels.
+    MODEINFO fresh, legend;
+    fresh.keyMode = fresh.nameUI = "Classic";
+    legend.keyMode = legend.nameUI = "Legend";
+    legend.maxLevel = 10;
+    for (const MODEINFO* earlier : {&fresh, &legend}) {
+        SCOPED_TRACE(earlier->keyMode);
+        MatchWorld m;
+        m.boot("Classic_1");
+        Store::setString(keys::MODE_CONTINUE, "Classic");
+        Store::setInt(keys::LEVEL_CONTINUE, 10);
+        Store::setInt("Classic10", 4);
+        RAMMode::selectMode(*earlier);
+        RAMMode::nameLevel = "1";
+        GameObject* root = m.w.engine->createObject("Continue");
+        auto* cont = root->addComponent<ContinueScript>();
+        m.frames(1);
+        cont->OnClickContinue();
+        m.seconds(0.6);
+        ASSERT_EQ(m.w.engine->sceneName(), "Classic_10");
+        EXPECT_EQ(RAMMode::maxlevel, 10);
+        EXPECT_EQ(RAMMode::keyModeNext, "Warrior");
+        m.frames(1);
+        EXPECT_EQ(m.object("GUIManager/GUI_/panelMission/Card/Level")->getComponent<Text>()->text, "Classic  10");
+
+        m.startFight();
+        const int before = CoinManager::coin;
+        for (HealthScript* e : m.enemies()) MatchWorld::finish(e);
+        m.seconds(2);
+        EXPECT_EQ(m.textsOf("banner"), std::vector<std::string>{"Classic\nCompleted!"});
+        EXPECT_EQ(Store::getInt("Warriorunlocked"), 1);
+        EXPECT_EQ(Store::getInt("Warrior1"), 4);
+        EXPECT_FALSE(Store::hasKey("Classic11")) << "no level after the last one";
+        bool bonus = false;
+        for (auto& e : m.events.of("coins")) bonus = bonus || e["delta"] == 50;
+        EXPECT_TRUE(bonus);
+        EXPECT_GE(CoinManager::coin, before + 50);
+        ASSERT_TRUE(m.press("GUIManager.click_NextLevel"));
+        m.seconds(0.6);
+        EXPECT_EQ(m.w.engine->sceneName(), "Warrior_1");
     }
 }

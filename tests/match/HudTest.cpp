@@ -104,6 +104,20 @@ TEST(Hud, TheBackdropGoesTheFirstTimeTheCountdownReadsGoAndNeverAgain) {
     EXPECT_FALSE(bg->p);
 }
 
+// In a level the backdrop veils the frozen arena through the set-up and the
+// countdown, and goes at "GO!".
+TEST(Hud, ALevelsBackdropStaysUntilTheCountdownReadsGo) {
+    MatchWorld m;
+    m.open("Classic_1");
+    m.frames(1);
+    EXPECT_TRUE(m.shown("GUIManager/Canvas/backdrop"));
+    ASSERT_TRUE(m.press("SkipMission"));
+    m.seconds(2.5);
+    EXPECT_TRUE(m.shown("GUIManager/Canvas/backdrop"));
+    m.seconds(1.0);
+    EXPECT_FALSE(m.shown("GUIManager/Canvas/backdrop"));
+}
+
 TEST(Hud, TheEndlessMatchCountsKillsNotTime) {
     MatchWorld m;
     m.open("Classic_1");

@@ -172,3 +172,37 @@ TEST(DailyDates, ACollectedDayKeepsThePanelShutThatDay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Taps on every card of day 1, the covered ones first, then today's twice, then
+// the panel opened again from the title menu and every card tapped again: one
+// gift of 100 coins, shown on the coin counter.
+TEST(DailyDates, CoveredCardsTakeNoTapAndTodaysGiftIsTakenOnce) {
+    std::string script = "[";
+    auto tapAll = [&](double t) {
+        for (int n : {2, 3, 4, 5, 6, 1, 1})
+            script += (script.size() > 1 ? ", " : "") + std::string("{\"t\": ") + std::to_string(t += 0.05) +
+                      ", \"click\": \"Canvas/Daily/winDaily/Card/Days/Day" + std::to_string(n) + "\"}";
+    };
+    tapAll(1.2);
+    script += R"(, {"t": 3.5, "click": "Canvas/GUIStart/Links/btnDaily"})";
+    tapAll(4.0);
+    script += "]";
+    RunnerRuns runs("daily-covers");
+    RunResult r = runs.run("--seconds 6 --date 2025-03-14", script);
+    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_EQ(r.of("dailyCollect").size(), 1u);
+    EXPECT_EQ(r.of("dailyCollect")[0]["day"], "DAY 1");
+    EXPECT_EQ(r.storeInt("COIN"), 200);
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(r.storeInt("DAY " + std::to_string(n)), n == 1 ? 1 : 0) << n;
+    std::string counter;
+    for (auto& t : r.summary["ui"]["texts"])
+        if (t["path"] == "Canvas/CoinPill/txtCoin") counter = t.value("text", "");
+    EXPECT_EQ(counter, "200");
+    RunResult again = runs.run("--frames 3 --date 2025-03-14");
+    EXPECT_EQ(again.of("daily").at(0)["open"], false);
+    EXPECT_EQ(again.storeInt("COIN"), 200);
+}
+
+}  // namespace

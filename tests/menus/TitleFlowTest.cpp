@@ -5,6 +5,7 @@
 #include "BuildListWithout.h"
 
 #include "CoinManager.h"
+#include "DailyReward.h"
 #include "EffectFadeCamera.h"
 #include "Engine.h"
 #include "FadeScript.h"
@@ -117,51 +118,43 @@ TEST_F(TitleFlow, FadeRunsOnRealTimeAndBlocksInputUntilItEnds) {
     EXPECT_TRUE(shown("Fade/blockClick"));  // it stays up: a scene load follows
 }
 
-TEST_F(TitleFlow, BackKeyWalksBackThroughThePanelsThenAsksAboutLeaving) {
-    loadTitleSettled();
+// The back key asks about leaving on every press, whatever panel is open, and
+// leaves that panel as it was: a "no" goes back to it.
+TEST_F(TitleFlow, BackKeyAsksAboutLeavingOnEveryPressAndKeepsThePanels) {
+    load("Title");
+    world.seconds(1.1);
+    ASSERT_TRUE(shown("Canvas/Daily/winDaily"));  // the first run's daily panel
+    key(Key::Escape);
+    EXPECT_TRUE(shown("Ca/PanelExit"));
+    EXPECT_TRUE(shown("Canvas/Daily/winDaily"));
+    EXPECT_EQ(Sta::backNum, 1);
+    at("Ca")->getComponent<Exit>()->OnNo();
+    at("Canvas/Daily")->getComponent<DailyManager>()->clickBackDaily();
+
     title().one_player();
     title().activeSelectMode();
     at("Canvas/GUISelectMode/ModeView/Pages/Classic")->getComponent<ButtonMode>()->OnClickButton();
-    ASSERT_TRUE(shown("Canvas/GUISelect"));
-    const char* order[] = {"Canvas/GUISelectMode", "Canvas/GUIContinue", "Canvas/GUIStart"};
-    for (const char* expected : order) {
-        key(Key::Escape);
-        EXPECT_TRUE(shown(expected)) << expected;
-    }
-    EXPECT_EQ(Sta::backNum, 0);
-    EXPECT_FALSE(shown("Ca/PanelExit"));
-
-    // On the title menu: the exit panel, once per press; space only while nothing was pressed.
+    title().click_Options();
+    world.frames(1);
+    at("Canvas/GUIOptions/Card")->getComponent<OptionManager>()->clickOpJoy();
+    const char* open[] = {"Canvas/GUISelect", "Canvas/GUIOptions", "Canvas/GUIOptions/Card/GUI_OPJoy"};
     key(Key::Escape);
     key(Key::Escape);
     EXPECT_TRUE(shown("Ca/PanelExit"));
     EXPECT_EQ(Sta::backNum, 2);
+    for (const char* p : open) EXPECT_TRUE(shown(p)) << p;
+    EXPECT_FALSE(shown("Canvas/GUIStart"));
+
+    // Space only while nothing was pressed since the panel was last answered.
     at("Ca/PanelExit")->setActive(false);
     key(Key::Space);
     EXPECT_FALSE(shown("Ca/PanelExit"));
     at("Ca")->getComponent<Exit>()->OnNo();
     EXPECT_EQ(Sta::backNum, 0);
+    for (const char* p : open) EXPECT_TRUE(shown(p)) << p;
     key(Key::Space);
     EXPECT_TRUE(shown("Ca/PanelExit"));
     EXPECT_EQ(Sta::backNum, 1);
-}
-
-TEST_F(TitleFlow, OverlaysCloseFirstTopmostFirst) {
-    load("Title");
-    world.seconds(1.1);
-    key(Key::Escape);  // the daily panel of the first run goes first
-    EXPECT_FALSE(shown("Canvas/Daily/winDaily"));
-    EXPECT_TRUE(shown("Canvas/GUIStart"));
-    title().click_Options();
-    world.frames(1);
-    at("Canvas/GUIOptions/Card")->getComponent<OptionManager>()->clickOpJoy();
-    key(Key::Escape);
-    EXPECT_FALSE(shown("Canvas/GUIOptions/Card/GUI_OPJoy"));
-    EXPECT_TRUE(shown("Canvas/GUIOptions"));
-    key(Key::Escape);
-    EXPECT_FALSE(shown("Canvas/GUIOptions"));
-    EXPECT_TRUE(shown("Canvas/GUIStart"));
-    EXPECT_FALSE(shown("Ca/PanelExit"));
 }
 
 TEST_F(TitleFlow, TheExitPanelOutlivesLoadsAndStaysOne) {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "HeadlessRun.h"
+#include "Store.h"
 
+using namespace brunthe;
 using namespace brunthe::test;
 
 namespace {
@@ -163,6 +165,48 @@ TEST(TitleRuns, SizeSetsTheScreenshotsAndABadSizeIsRefused) {
     int h = head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23];
     EXPECT_EQ(w, 1560);
     EXPECT_EQ(h, 720);
+}
+
+}  // namespace
+
+namespace {
+
+// A later start of the game with the last level of Classic as the continue
+// record: One player, Continue, the kill-all booster from stock, and the next
+// action. The win ends the mode as a level button's way in would.
+TEST(TitleRuns, ContinueIntoTheLastLevelOfAModeAndWinOpensTheNextMode) {
+    RunnerRuns runs("continue-last");
+    ASSERT_EQ(runs.run("--frames 3 --date 2025-03-14").code, 0);
+    Store::open(runs.dataDir().string());
+    Store::setString("MODE_CONTINUE", "Classic");
+    Store::setInt("LEVEL_CONTINUE", 10);
+    Store::setInt("Classic10", 4);
+    Store::setInt("NEVERSHOWAGAIN", 1);
+    Store::save();
+    Store::close();
+    RunResult r = runs.run("--seconds 14 --date 2025-03-14", R"([
+        {"t": 0.5, "press": "DailyManager.clickBackDaily"},
+        {"t": 1.0, "press": "StartManager.one_player"},
+        {"t": 1.6, "press": "ContinueScript.OnClickContinue"},
+        {"t": 3.0, "press": "SkipMission"},
+        {"t": 8.0, "press": "GUIScreenSpace.clickPause"},
+        {"t": 8.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/btkill"},
+        {"t": 11.5, "press": "GUIManager.click_NextLevel"}])");
+    ASSERT_EQ(r.code, 0) << r.output;
+    auto scenes = r.of("scene");
+    ASSERT_EQ(scenes.size(), 3u) << r.output;
+    EXPECT_EQ(scenes[1]["name"], "Classic_10");
+    EXPECT_EQ(scenes[2]["name"], "Warrior_1");
+    std::vector<std::string> banners;
+    for (auto& e : r.of("banner")) banners.push_back(e.value("text", ""));
+    EXPECT_EQ(banners, std::vector<std::string>{"Classic\nCompleted!"});
+    EXPECT_EQ(r.storeInt("Warriorunlocked"), 1);
+    EXPECT_EQ(r.storeInt("Warrior1"), 4);
+    EXPECT_FALSE(r.hasKey("Classic11"));
+    bool bonus = false;
+    for (auto& e : r.of("coins")) bonus = bonus || e["delta"] == 50;
+    EXPECT_TRUE(bonus);
+    EXPECT_EQ(r.summary["RAMMode"]["nameMode"], "Warrior");
 }
 
 }  // namespace

@@ -217,3 +217,44 @@ TEST(OfferRuns, TheEndlessReviveButtonRevivesThroughAVideoAndHidesWithoutOne) {
         }
     }
 }
+
+namespace {
+
+bool buttonShown(const RunResult& r, const std::string& path) {
+    for (auto& b : r.summary["ui"]["buttons"])
+        if (b["path"] == path) return true;
+    return false;
+}
+
+// The lucky draw is closed on a first start and on a new day alike, and opens
+// only when the player taps its cover; then the card opens the draw.
+TEST(OfferRuns, TheLuckyDrawOpensOnlyFromItsCover) {
+    const std::string cover = "Canvas/GUIStart/Offers/Lucky/Block";
+    RunnerRuns runs("offers-lucky");
+    RunResult first = runs.run("--frames 3 --date 2025-03-14");
+    ASSERT_EQ(first.code, 0) << first.output;
+    EXPECT_FALSE(first.hasKey("WATCHVIDEO"));
+    EXPECT_FALSE(first.hasKey("COUNTVIDEO"));
+    EXPECT_TRUE(buttonShown(first, cover));
+
+    RunResult next = runs.run("--seconds 2 --date 2025-03-15",
+                              R"([{"t": 0.5, "press": "DailyManager.clickBackDaily"},
+                                  {"t": 1.5, "press": "WatchVideoGetCoin.OnCLickQua"}])");
+    ASSERT_EQ(next.code, 0) << next.output;
+    EXPECT_EQ(next.storeInt("WATCHVIDEO"), 0) << "a new day leaves it closed";
+    EXPECT_TRUE(buttonShown(next, cover));
+    EXPECT_TRUE(next.screen("lucky", true).is_null());
+
+    RunResult open = runs.run("--seconds 5 --date 2025-03-15",
+                              R"([{"t": 0.5, "press": "DailyManager.clickBackDaily"},
+                                  {"t": 1.5, "click": "Canvas/GUIStart/Offers/Lucky"},
+                                  {"t": 2.0, "click": "Canvas/GUIStart/Offers/Lucky"},
+                                  {"t": 2.5, "press": "WatchVideoGetCoin.OnFinishVideo"}])");
+    ASSERT_EQ(open.code, 0) << open.output;
+    EXPECT_EQ(open.storeInt("WATCHVIDEO"), 1);
+    EXPECT_FALSE(buttonShown(open, cover));
+    EXPECT_FALSE(open.screen("lucky", true).is_null());
+    EXPECT_EQ(offers(open, "randomCoins").size(), 1u);
+}
+
+}  // namespace
