@@ -246,7 +246,14 @@ bool Sprites::addEncoded(const std::string& name, const std::string& bytes, floa
     if (ok && bytes.size() > static_cast<size_t>(INT32_MAX)) ok = false, reason = "the picture is too large";
     if (ok) {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        ok = rw && decodeSurface(IMG_Load_RW(rw, 1), info);
+        // The decoder of the kind the header showed, never the library's guess at
+        // another format from the same bytes.
+        SDL_Surface* decoded = nullptr;
+        if (rw) {
+            decoded = static_cast<unsigned char>(bytes[0]) == 0x89 ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+            SDL_RWclose(rw);
+        }
+        ok = decodeSurface(decoded, info);
         if (!ok) reason = std::string("the picture does not decode: ") + IMG_GetError();
     }
     // The decoder must agree with the header that was judged.
