@@ -16,6 +16,7 @@
 #include "BoardService.h"
 #include "BoardClient.h"
 #include "Boot.h"
+#include "BrowserPage.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
@@ -615,6 +616,7 @@ int runMain(int argc, char** argv) {
                 if (o.frames >= 0 && frame >= o.frames) break;
                 if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
                 if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                page::waitForNextFrame();  // the browser build gives the page back to the browser
             }
         }
         InputTape::setActive(nullptr);
