@@ -56,6 +56,7 @@ add_library(CURL::libcurl INTERFACE IMPORTED)
 function(brunthe_web_page target)
   set(web ${PROJECT_SOURCE_DIR}/web)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS "${web}/pre.js")
+  set_property(TARGET ${target} PROPERTY SOURCES ${web}/main.cpp)
   target_link_options(${target} PRIVATE
     -sASYNCIFY "-sASYNCIFY_IMPORTS=['brunthe_wait_frame']" -sASYNCIFY_STACK_SIZE=262144
     # What SDL's web code calls in the compiler's JavaScript library.

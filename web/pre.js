@@ -98,7 +98,7 @@
     if (!sorted.length) return 0;
     return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
   }
-  Module.onExit = function (code) {
+  Module.bruntheRunEnded = function (code) {
     var work = Module.frameWork.slice().sort(function (a, b) { return a - b; });
     var figures = {
       exit: code,

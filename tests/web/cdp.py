@@ -25,7 +25,10 @@ class Browser:
         args = [find_chromium(), "--headless=new", "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
                 "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-quic", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--autoplay-policy=no-user-gesture-required", "--window-size=%d,%d" % (width, height),
+                "--autoplay-policy=no-user-gesture-required",
+                # the page's timers run at full rate though no one looks at it
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                "--disable-backgrounding-occluded-windows", "--window-size=%d,%d" % (width, height),
                 "about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # chromium refuses to start as root otherwise
