@@ -63,7 +63,7 @@ function(brunthe_web_page target)
     # (a file: the names start with a dollar sign, which make would eat)
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/sdl-library-funcs.json
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608
-    -sEXIT_RUNTIME=1 -sASSERTIONS=1 --profiling-funcs -sFORCE_FILESYSTEM=1 -lidbfs.js -sENVIRONMENT=web
+    -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sENVIRONMENT=web
     --pre-js ${web}/pre.js
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${BRUNTHE_WEB_FONT}@${BRUNTHE_WEB_FONT}")
