@@ -1,7 +1,7 @@
 // The page's side of the browser build (linked in front of brunthe.js).
 //
 // The query parameters are the runner's flags:
-//   ?scene=NAME&seed=N&seconds=S&autoplay=1&input=<URL-encoded JSON actions>&size=WxH
+//   ?scene=NAME&seed=N&seconds=S&autoplay=1&input=<URL-encoded JSON actions>&size=WxH&headless=1
 //   (&date=YYYY-MM-DD&ads=..&promo=..&boards=URL as on the command line)
 // With `seconds` the run ends after that much game time: the frames are paced
 // by timers (headless browsers advance those in virtual time), the summary
@@ -20,6 +20,9 @@
     if (q.has(name)) args.push('--' + name, q.get(name));
   });
   if (q.get('autoplay') === '1') args.push('--autoplay');
+  // The headless runner in the page (no canvas; the page is busy until the
+  // end): the same run as the desktop's, for comparing the two.
+  if (q.get('headless') === '1' && timed) args.push('--headless');
   var input = q.get('input');
   if (input !== null) args.push('--input', '/tmp/input.json');
   if (timed) args.push('--summary', '/tmp/summary.json', '--events', '/tmp/events.jsonl');
@@ -81,7 +84,10 @@
     }
   });
 
-  Module.onRuntimeInitialized = function () { Module._brunthe_page_start(); };
+  Module.onRuntimeInitialized = function () {
+    Module._brunthe_page_start();
+    Module.mainStartMs = performance.now();
+  };
 
   function text(path) {
     try {
@@ -106,7 +112,8 @@
       frameMsP50: percentile(work, 0.5),
       frameMsP99: percentile(work, 0.99),
       frameMsMean: work.length ? work.reduce(function (a, b) { return a + b; }, 0) / work.length : 0,
-      bootMs: Module.firstFrameMs
+      bootMs: Module.firstFrameMs,
+      mainMs: performance.now() - Module.mainStartMs
     };
     var events = text('/tmp/events.jsonl');
     events.split('\n').forEach(function (line) { if (line) console.log(line); });

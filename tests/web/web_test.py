@@ -148,20 +148,30 @@ def main():
         check(after == coins, "the win's coins survive a reload (%s, then %s)" % (coins, after))
     b.close()
 
-    # The same Sandbox fight in the browser and natively.
+    # A Sandbox fight in the page, drawn, for the frame times the browser sees.
     b = Browser()
     done, _, _, figures = run(b, base, {"scene": "Sandbox", "seconds": "10", "autoplay": "1"}, 120)
-    b.close()
     if done:
-        web = figures["frameMsMean"]
-        nat = native_frame_ms(native, "Sandbox", 10)
-        print("web frame ms p50/p99: %.2f/%.2f (mean %.2f, %d frames)" % (
-            figures["frameMsP50"], figures["frameMsP99"], web, figures["frames"]))
-        print("native frame ms: %.2f; web/native frame cost: %.2f" % (nat, web / nat if nat > 0 else 0))
+        print("web frame ms p50/p99: %.2f/%.2f (mean %.2f, %d frames, drawn)" % (
+            figures["frameMsP50"], figures["frameMsP99"], figures["frameMsMean"], figures["frames"]))
     check(done, "the Sandbox fight ran to its end")
+    # The same fight headless in the page and natively (same seed and frame
+    # time, so the same work): a long run less a short one, a frame's share.
+    web_ms = None
+    runs = {}
+    for s in (1, 11):
+        ok, _, _, fig = run(b, base, {"scene": "Sandbox", "seconds": str(s), "autoplay": "1", "headless": "1"}, 300)
+        runs[s] = fig["mainMs"] if ok else None
+    b.close()
+    if runs[1] is not None and runs[11] is not None:
+        web_ms = (runs[11] - runs[1]) / 600
+        nat = native_frame_ms(native, "Sandbox", 10)
+        print("web frame ms (headless, Sandbox): %.3f; native: %.3f; web/native frame cost: %.2f" % (
+            web_ms, nat, web_ms / nat if nat > 0 else 0))
+    check(web_ms is not None, "the headless Sandbox fight ran in the page")
 
     server.shutdown()
-    print("web-test: %.0f s; %d passed, %d failed" % (time.time() - t0, 4 - len(FAILED), len(FAILED)))
+    print("web-test: %.0f s; %d passed, %d failed" % (time.time() - t0, 5 - len(FAILED), len(FAILED)))
     return 1 if FAILED else 0
 
 
