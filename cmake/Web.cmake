@@ -51,6 +51,12 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 # No libcurl in a page: src/platform/core/Http.web.cpp answers instead.
 add_library(CURL::libcurl INTERFACE IMPORTED)
 
+# The frame hand-back is a plain call all the way to the browser: no
+# exception landing pad may wrap it (one would hide it behind a JavaScript
+# wrapper, which the page cannot suspend).
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/core/BrowserPage.web.cpp PROPERTIES
+                            COMPILE_OPTIONS -fno-exceptions)
+
 # The page: brunthe.js, brunthe.wasm, brunthe.data (content/ and the font)
 # and index.html beside them.
 function(brunthe_web_page target)
@@ -58,7 +64,10 @@ function(brunthe_web_page target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" LINK_DEPENDS "${web}/pre.js")
   set_property(TARGET ${target} PROPERTY SOURCES ${web}/main.cpp)
   target_link_options(${target} PRIVATE
-    -sASYNCIFY "-sASYNCIFY_IMPORTS=['brunthe_wait_frame']" -sASYNCIFY_STACK_SIZE=262144
+    # Only the loop's own call chain (main, runMain, the hand-back) can be
+    # suspended: SDL's waits are told not to (brunthe_page_start) and SQLite
+    # makes no fsync calls, so nothing else needs the instrumentation.
+    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['brunthe_wait_frame']" -sASYNCIFY_STACK_SIZE=262144
     # What SDL's web code calls in the compiler's JavaScript library.
     # (a file: the names start with a dollar sign, which make would eat)
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/sdl-library-funcs.json
