@@ -126,6 +126,19 @@ def main():
     print("web: boot to the title's first frame: %.0f ms (page load included)" % (boot or -1))
     check(started and colours >= 200, "the title draws (%d colours)" % colours)
 
+    # Bad query parameters reach the game's own flag checks: refused, the page
+    # still ends its run and says so.
+    b = Browser()
+    bad = [{"scene": "Title", "seconds": "-1"}, {"scene": "Title", "seconds": "1", "size": "1x1"},
+           {"scene": "../content/scenes", "seconds": "1"}, {"scene": "Title", "seconds": "1", "input": "[{"},
+           {"scene": "Title", "seconds": "1", "seed": "x"}, {"scene": "Title", "seconds": "1", "input": "{}"}]
+    refused = []
+    for params in bad:
+        done, _, _, figures = run(b, base, params, 30)
+        refused.append(done and figures["exit"] != 0)
+    b.close()
+    check(all(refused), "bad query parameters are refused (%d of %d)" % (sum(refused), len(bad)))
+
     # Classic_1, autoplayed, START pressed; then the same profile reloads the page.
     b = Browser()
     won, coins = False, None
@@ -158,10 +171,15 @@ def main():
     # The same fight headless in the page and natively (same seed and frame
     # time, so the same work): a long run less a short one, a frame's share.
     web_ms = None
-    runs = {}
-    for s in (1, 11):
+    # The first run warms the browser's compiler (it optimises the code in
+    # the background); each length's quickest of two runs counts.
+    runs = {1: None, 11: None}
+    for s in (1, 1, 11, 1, 11):
         ok, _, _, fig = run(b, base, {"scene": "Sandbox", "seconds": str(s), "autoplay": "1", "headless": "1"}, 300)
-        runs[s] = fig["mainMs"] if ok else None
+        if not ok:
+            runs[s] = None
+            break
+        runs[s] = fig["mainMs"] if runs[s] is None else min(runs[s], fig["mainMs"])
     b.close()
     if runs[1] is not None and runs[11] is not None:
         web_ms = (runs[11] - runs[1]) / 600
@@ -171,7 +189,7 @@ def main():
     check(web_ms is not None, "the headless Sandbox fight ran in the page")
 
     server.shutdown()
-    print("web-test: %.0f s; %d passed, %d failed" % (time.time() - t0, 5 - len(FAILED), len(FAILED)))
+    print("web-test: %.0f s; %d passed, %d failed" % (time.time() - t0, 6 - len(FAILED), len(FAILED)))
     return 1 if FAILED else 0
 
 
