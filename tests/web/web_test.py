@@ -121,9 +121,11 @@ def main():
     b.open(base)
     started = b.wait_for("Module.frameWork && Module.frameWork.length > 60", 30)
     boot = b.eval("Module.firstFrameMs")
+    boot_loaded = b.eval("Module.firstFrameMs - Module.mainStartMs")
     colours = png_colours(b.screenshot()) if started else 0
     b.close()
-    print("web: boot to the title's first frame: %.0f ms (page load included)" % (boot or -1))
+    print("web: boot to the title's first frame: %.0f ms from the page's start, %.0f ms once its files are loaded"
+          % (boot or -1, boot_loaded if boot_loaded is not None else -1))
     check(started and colours >= 200, "the title draws (%d colours)" % colours)
 
     # Bad query parameters reach the game's own flag checks: refused, the page
@@ -173,17 +175,17 @@ def main():
     web_ms = None
     # The first run warms the browser's compiler (it optimises the code in
     # the background); each length's quickest of two runs counts.
-    runs = {1: None, 11: None}
-    for s in (1, 1, 11, 1, 11):
+    runs = {1: None, 61: None}
+    for s in (1, 1, 61, 1, 61):
         ok, _, _, fig = run(b, base, {"scene": "Sandbox", "seconds": str(s), "autoplay": "1", "headless": "1"}, 300)
         if not ok:
             runs[s] = None
             break
         runs[s] = fig["mainMs"] if runs[s] is None else min(runs[s], fig["mainMs"])
     b.close()
-    if runs[1] is not None and runs[11] is not None:
-        web_ms = (runs[11] - runs[1]) / 600
-        nat = native_frame_ms(native, "Sandbox", 10)
+    if runs[1] is not None and runs[61] is not None:
+        web_ms = (runs[61] - runs[1]) / 3600
+        nat = native_frame_ms(native, "Sandbox", 60)
         print("web frame ms (headless, Sandbox): %.3f; native: %.3f; web/native frame cost: %.2f" % (
             web_ms, nat, web_ms / nat if nat > 0 else 0))
     check(web_ms is not None, "the headless Sandbox fight ran in the page")
