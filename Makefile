@@ -7,7 +7,10 @@ TSAN ?= build-tsan
 FUZZ_SECONDS ?= 600
 CMAKE_FLAGS ?=
 
-.PHONY: setup build asan tsan play test test-fast stress-test bench soak boards fuzz crash-test clean
+WEB ?= build-web
+WEB_DEPS ?= $(HOME)/.cache/brunthe-web
+
+.PHONY: setup build asan tsan play test test-fast stress-test bench soak boards fuzz crash-test clean web web-test
 
 setup:
 	@scripts/setup
@@ -75,5 +78,22 @@ fuzz: setup
 crash-test: build
 	$(BUILD)/tests/crash/store_crash_test 1000
 
+# The game for the browser (not part of make test): the web libraries from the
+# distribution's source packages (built once into WEB_DEPS), then the page in
+# $(WEB)/: index.html, brunthe.js, brunthe.wasm, brunthe.data. Prints the size
+# a web server sends (compressed).
+web:
+	@scripts/setup web
+	@JOBS=$(JOBS) scripts/web-deps $(WEB_DEPS)
+	@test -f $(WEB)/CMakeCache.txt || NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
+	  -DBRUNTHE_TESTS=OFF -DBRUNTHE_BENCH=OFF -DBRUNTHE_WEB_DEPS=$(WEB_DEPS)/sysroot $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB) -j $(JOBS)
+	@scripts/web-size $(WEB)
+
+# The page in headless Chromium on a loopback server (not part of make test):
+# the title draws, Classic_1 is won, a save survives a reload, frame costs.
+web-test: web build
+	python3 tests/web/web_test.py $(WEB) $(BUILD)/brunthe
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(TSAN) $(WEB)

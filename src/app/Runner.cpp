@@ -17,6 +17,7 @@
 #include "BoardService.h"
 #include "BoardClient.h"
 #include "Boot.h"
+#include "BrowserPage.h"
 #include "ContentCheck.h"
 #include "Engine.h"
 #include "Events.h"
@@ -607,6 +608,7 @@ void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems
         if (o.frames >= 0 && frame >= o.frames) break;
         if (o.seconds >= 0 && Time::unscaledTime() >= o.seconds) break;
         if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        page::waitForNextFrame();  // the browser build gives the page back to the browser
     }
 }
 

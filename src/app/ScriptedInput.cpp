@@ -41,7 +41,7 @@ bool checkAxes(const json& v, std::string& field, std::string& why) {
     for (auto& [key, x] : v.items()) {
         const std::string& name = key;  // a structured binding is not captured by every compiler
         field = name;
-        if (std::none_of(std::begin(kAxes), std::end(kAxes), [&](const char* a) { return name == a; }))
+        if (std::none_of(std::begin(kAxes), std::end(kAxes), [&key = name](const char* a) { return key == a; }))
             return why = "unknown axis; expected \"Horizontal\", \"Vertical\", \"Horizontal2\" or \"Vertical2\"", false;
         if (!numberIn(x, -1, 1)) return why = "expected a number from -1 to 1", false;
     }

@@ -1,0 +1,16 @@
+#pragma once
+// The browser build's link with its page. The game's loop hands the page
+// back to the browser once a frame (an animation frame, or a timer when the
+// page runs for a given time); the store's folder lives in the browser's
+// persistent storage and is written there after every save. On the desktop
+// these do nothing.
+namespace brunthe::page {
+
+#ifdef __EMSCRIPTEN__
+// Returns when the browser asks for the next frame.
+void waitForNextFrame() noexcept;  // noexcept: a plain call, which the page can suspend
+#else
+inline void waitForNextFrame() noexcept {}
+#endif
+
+}  // namespace brunthe::page
