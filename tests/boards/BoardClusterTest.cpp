@@ -30,12 +30,20 @@ struct OnCluster {
                server.start(folder.path, {"--redis-cluster", cluster.addresses()},
                             replicas ? R"({"writesPerMinute": 1000000000, "replicasToWait": 1})" : kSettings);
     }
+    // A registration is tried again when it went unanswered: with replicas to
+    // wait for, a loaded machine may keep the replica's answer past WAIT's second,
+    // and the server then leaves the request unanswered, as it promises.
     std::string join(const std::string& name) {
-        RawHttp c(server.port());
-        std::string body;
-        if (c.request("POST", "/v1/players", "{\"name\":\"" + name + "\"}", "", &body) != 200) return "";
-        auto j = nlohmann::json::parse(body, nullptr, false);
-        return j.is_object() && j.contains("token") ? j["token"].get<std::string>() : "";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            RawHttp c(server.port());
+            std::string body;
+            int status = c.request("POST", "/v1/players", "{\"name\":\"" + name + "\"}", "", &body);
+            auto j = nlohmann::json::parse(body, nullptr, false);
+            if (status == 200 && j.is_object() && j.contains("token")) return j["token"].get<std::string>();
+            std::fprintf(stderr, "join %s: %d %s\n", name.c_str(), status, body.c_str());
+            if (status != 0 && status != 503) return "";
+        }
+        return "";
     }
     // name -> score of the board's top 100, or an empty map.
     std::map<std::string, std::int64_t> board() {
