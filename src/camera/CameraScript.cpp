@@ -6,10 +6,12 @@
 #include "Camera.h"
 #include "CameraPorts.h"
 #include "Engine.h"
+#include "Events.h"
 #include "OldTVScript.h"
 #include "Registry.h"
 #include "SlowMotionScript.h"
 #include "Tags.h"
+#include "Time.h"
 
 namespace brunthe {
 
@@ -25,6 +27,7 @@ void CameraScript::fields(FieldVisitor& f) {
 
 void CameraScript::providePorts(Ports& p) {
     p.provide<FightCameraPort>(&fighterSide_, lifeToken());
+    p.provide<BlowFeelPort>(&blowSide_, lifeToken());
 }
 
 void CameraScript::start() {
@@ -65,7 +68,22 @@ Seq CameraScript::replaceAtEndOfFrame(std::vector<Ref<GameObject>> list) {
     enemiesTrans = std::move(list);
 }
 
+void CameraScript::shakeOnBlow(float force) {
+    if (shake_.kick(force) && Events::enabled())
+        Events::emit("shake", {{"force", force}, {"amplitude", shake_.amplitude()}});
+}
+
+// Only the drawing shifts: the position set below, its size and the view
+// check read the camera unshaken.
+void CameraScript::drawShake() {
+    Camera* cam = getComponent<Camera>();
+    if (!cam) return;
+    shake_.advance(Time::unscaledDeltaTime());
+    cam->drawShift = shake_.offset(2 * cam->orthographicSize);
+}
+
 void CameraScript::lateUpdate() {
+    drawShake();
     if (BadLogic::pause) return;
     GameObject* camObj = gameObject();
     const Vec2 here = camObj->position();

@@ -4,12 +4,14 @@
 // of framed fighters changes it glides there (5 % of the way per frame) with a
 // short old-TV overlay, and snaps again once a 0.5 s check finds it within
 // 0.05 of its target. It also tells slow motion whether the fighter farthest
-// from it sits inside the lower-left 70 % x 70 % of the view.
+// from it sits inside the lower-left 70 % x 70 % of the view. A landed blow
+// shakes the drawing of the view (ScreenShake), never the camera itself.
 #include <vector>
 
 #include "FighterPorts.h"
 #include "Object.h"
 #include "Ref.h"
+#include "ScreenShake.h"
 #include "Seq.h"
 
 namespace brunthe {
@@ -48,6 +50,8 @@ public:
     void addNewEnemies(int value, std::vector<GameObject*> transTemp);
     void slowCam();  // a glide
     GameObject* followPoint() const { return player.get(); }  // the player's "FollowPoint"
+    void shakeOnBlow(float force);
+    const ScreenShake& shake() const { return shake_; }
 
 private:
     struct FighterSide : FightCameraPort {
@@ -56,6 +60,13 @@ private:
         void removeTarget(GameObject* t) override { s->_RemoveTarger(t); }
         void reviveStyle() override { s->slowCam(); }
     } fighterSide_{this};
+    struct BlowSide : BlowFeelPort {
+        CameraScript* s;
+        explicit BlowSide(CameraScript* owner) : s(owner) {}
+        void blowFelt(float force) override { s->shakeOnBlow(force); }
+    } blowSide_{this};
+    ScreenShake shake_;
+    void drawShake();
     Seq glideEndCheck();
     Seq replaceAtEndOfFrame(std::vector<Ref<GameObject>> list);
 };

@@ -1,6 +1,9 @@
 #include "HitEffects.h"
 
+#include <algorithm>
+
 #include "AudioPlayers.h"
+#include "Camera.h"
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
@@ -45,6 +48,16 @@ std::vector<Ref<GameObject>> fillPool(GameObject* parent, const std::string& tem
     return out;
 }
 
+// At least these shares of the view's height: the impact ring at its start and
+// the height of a blow's text.
+constexpr float kRingShare = 0.095f;
+constexpr float kTextShare = 0.045f;
+
+float viewHeightNow() {
+    Camera* cam = Camera::main();
+    return cam ? 2 * cam->orthographicSize : 0;
+}
+
 void emitEffect(const char* kind, Vec2 pos, const std::string* text = nullptr) {
     if (!Events::enabled()) return;
     nlohmann::json e = {{"kind", kind}, {"position", {pos.x, pos.y}}};
@@ -71,6 +84,7 @@ bool CreateObjectPooling::_ChooseEffect(Vec2 pos) {
         o->setParent(nullptr, true);
         o->setPosition(pos);
         o->setActive(true);
+        lastPlayed = o;
         return true;
     }
     return false;
@@ -105,8 +119,20 @@ void HitSmokeManager::playEffect(Vec2 pos) {
 
 void HitCircleManager::fields(FieldVisitor& f) { f("ob", ob); }
 
+float readableScale(float baseSize, float minShare, float viewHeight) {
+    if (!(baseSize > 0) || !(viewHeight > 0)) return 1;
+    return std::clamp(minShare * viewHeight / baseSize, 1.0f, 2.5f);
+}
+
 void HitCircleManager::playHit(Vec2 pos) {
-    if (ob && ob->_ChooseEffect(pos)) emitEffect("hitcircle", pos);
+    if (!ob || !ob->_ChooseEffect(pos)) return;
+    emitEffect("hitcircle", pos);
+    // Drawn larger only: the ring is sized by its first particle system.
+    GameObject* o = ob->lastPlayed.get();
+    auto* ring = o ? o->getComponentInChildren<ParticleSystem>(true) : nullptr;
+    if (!ring) return;
+    const float k = readableScale(ring->sizeMax, kRingShare, viewHeightNow());
+    for (auto* ps : o->getComponentsInChildren<ParticleSystem>(true)) ps->drawScale = k;
 }
 
 void HitCircleBMan::fields(FieldVisitor& f) { f("ob", ob); }
@@ -132,7 +158,10 @@ bool FloatingTextPool::show(Vec2 pos, const std::string& txt, const char* kind) 
         Vec2 at{pos.x, pos.y - 0.5f * static_cast<float>(i)};
         o->setPosition(at);
         o->setActive(true);
-        if (auto* t = o->getComponent<TitleSkillEffect>()) t->SetText(txt);
+        if (auto* t = o->getComponent<TitleSkillEffect>()) {
+            t->SetText(txt);
+            t->readable();
+        }
         emitEffect(kind, at, &txt);
         return true;
     }
@@ -148,6 +177,16 @@ void TitleSkillEffect::SetText(const std::string& text) {
     if (!txtTitle) txtTitle = getComponentInChildren<Text>(true);
     if (txtTitle) txtTitle->text = text;
     startSequence(life());
+}
+
+void TitleSkillEffect::readable() {
+    Text* t = txtTitle.get();
+    auto* canvas = t ? t->getComponent<Canvas>() : nullptr;
+    if (!canvas || canvas->renderMode != Canvas::RenderMode::WorldSpace) return;
+    GameObject* o = t->gameObject();
+    if (!baseScale_) baseScale_ = o->localScale();
+    const float k = readableScale(t->fontSize * canvas->worldUnitsPerUnit, kTextShare, viewHeightNow());
+    o->setLocalScale(*baseScale_ * k);
 }
 
 Seq TitleSkillEffect::life() {
