@@ -10,7 +10,7 @@ namespace brunthe {
 class ScreenShake {
 public:
     static constexpr float kDuration = 0.25f;  // real seconds from a kick to stillness
-    static constexpr float kPerForce = 0.004f;  // of the view's height per unit of force
+    static constexpr float kPerForce = 0.005f;  // of the view's height per unit of force
     static constexpr float kMax = 0.02f;        // of the view's height, however hard the blow
 
     // A blow of `force` landed: the shake restarts at the larger of what is

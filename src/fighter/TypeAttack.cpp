@@ -32,7 +32,7 @@ BlowSound blowSoundOf(const std::string& kind) {
 
 float blowForce(int amount, float impactSpeed) {
     const float speed = std::isfinite(impactSpeed) ? impactSpeed : 0;
-    return static_cast<float>(std::max(amount, 0)) * std::clamp(speed / 10.0f, 0.5f, 2.0f);
+    return static_cast<float>(std::max(amount, 0)) * std::clamp(speed / 3.0f, 0.5f, 3.0f);
 }
 
 const char* blowSoundName(BlowSound s) {
