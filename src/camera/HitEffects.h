@@ -63,8 +63,8 @@ public:
 
 // How much larger a hit effect is drawn so that it reads on a phone's screen:
 // enough for `baseSize` world units to take `minShare` of a view `viewHeight`
-// high, never smaller than as made and at most 2.5 times.
-float readableScale(float baseSize, float minShare, float viewHeight);
+// high, at least `least` times as made and at most 2.5 times.
+float readableScale(float baseSize, float minShare, float viewHeight, float least = 1);
 
 class HitCircleManager : public Component {
     BRUNTHE_COMPONENT(HitCircleManager)
@@ -132,11 +132,13 @@ public:
 
     void fields(FieldVisitor& f) override;
     void SetText(const std::string& text);
-    // Drawn large enough to read on a phone (readableScale); its place is kept.
-    void readable();
+    // Drawn large enough to read on a phone (readableScale). The object keeps
+    // its place; the drawn text of pool slot `slot` moves down by what it grew,
+    // so the texts of a stack stay apart.
+    void readable(size_t slot);
 
 private:
-    std::optional<Vec2> baseScale_;  // the text's own scale, as made
+    std::optional<Vec2> baseScale_, basePlace_;  // the text's own scale and place, as made
     Seq life();
 };
 
