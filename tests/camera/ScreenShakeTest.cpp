@@ -9,6 +9,7 @@
 #include "FeltWorld.h"
 #include "FighterPorts.h"
 #include "ScreenShake.h"
+#include "Sprites.h"
 #include "StoredKeys.h"
 
 using namespace brunthe;
@@ -123,6 +124,51 @@ TEST_F(ShakenCamera, StaysStillWithTheOptionOff) {
     world.frames(5);
     EXPECT_EQ(cam->drawShift, Vec2(0, 0));
     EXPECT_TRUE(rec.of("shake").empty());
+}
+
+TEST(ArenaFraming, TheDrawnViewKeepsInsideTheArenaOrCentresOnIt) {
+    const Bounds arena{{-15, -5}, {15, 7}};  // 30 x 12
+    struct Case {
+        const char* name;
+        Vec2 centre, half;
+        float top;
+        Vec2 shift;
+    } cases[] = {
+        {"inside: as it is", {0, 1}, {10, 4}, 0, {0, 0}},
+        {"past the right wall", {12, 1}, {10, 4}, 0, {-7, 0}},
+        {"below the floor", {-2, -4}, {10, 4}, 0, {0, 3}},
+        {"larger than the arena: centred", {4, 9}, {20, 9}, 0, {-4, -8}},
+        {"the top bar's share left out", {0, 1}, {10, 8}, 0.25f, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        Vec2 s = CameraScript::keepInside(c.centre, c.half, arena, c.top);
+        EXPECT_NEAR(s.x, c.shift.x, 1e-5f) << c.name;
+        EXPECT_NEAR(s.y, c.shift.y, 1e-5f) << c.name;
+    }
+    EXPECT_EQ(CameraScript::keepInside({3, 3}, {1, 1}, Bounds{{0, 0}, {0, 0}}), Vec2(0, 0)) << "no arena";
+}
+
+TEST(ArenaFraming, TheDrawingStaysInsideWhileTheCameraFollowsTheFighters) {
+    // A backdrop 10 x 6 around (20, 0): the camera's place is far outside it.
+    FeltWorld framed;
+    framed.fighter("Player", {0, 1});
+    GameObject* arena = framed.engine().createObject("Arena");
+    GameObject* back = framed.engine().createObject("Backdrop", arena);
+    back->setPosition({20, 0});
+    auto* sr = back->addComponent<SpriteRenderer>();
+    sr->sprite = "box";
+    sr->size = {10, 6};
+    auto* script = framed.camera()->addComponent<CameraScript>();
+    Camera* c = framed.camera()->getComponent<Camera>();
+    c->orthographicSize = 2;  // a view 4 high and 16/9 of that wide: smaller than the arena
+    framed.seconds(3);
+    ASSERT_TRUE(script->arena.has_value());
+    EXPECT_EQ(framed.cam->position(), Vec2(0, 1)) << "the camera itself is on the player";
+    const Vec2 drawnCentre = framed.cam->position() + c->drawShift;
+    const Vec2 half = c->viewSize() * 0.5f;
+    EXPECT_NEAR(drawnCentre.x - half.x, 15, 1e-4f) << "drawn from the arena's left edge";
+    EXPECT_GE(drawnCentre.y - half.y, -3 - 1e-4f);
+    EXPECT_LE(drawnCentre.y + half.y - 2 * half.y * CameraScript::kTopBarShare, 3 + 1e-4f);
 }
 
 }  // namespace
