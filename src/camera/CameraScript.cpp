@@ -6,10 +6,13 @@
 #include "Camera.h"
 #include "CameraPorts.h"
 #include "Engine.h"
+#include "Events.h"
 #include "OldTVScript.h"
+#include "Sprites.h"
 #include "Registry.h"
 #include "SlowMotionScript.h"
 #include "Tags.h"
+#include "Time.h"
 
 namespace brunthe {
 
@@ -25,6 +28,7 @@ void CameraScript::fields(FieldVisitor& f) {
 
 void CameraScript::providePorts(Ports& p) {
     p.provide<FightCameraPort>(&fighterSide_, lifeToken());
+    p.provide<BlowFeelPort>(&blowSide_, lifeToken());
 }
 
 void CameraScript::start() {
@@ -35,6 +39,11 @@ void CameraScript::start() {
         const char* point = modeBoxerNow() ? "1Quad_Nect (1)_2_bot" : "CenterPoint";
         for (GameObject* e : roster->framedEnemies()) enemiesTrans.emplace_back(e ? e->find(point) : nullptr);
     }
+    // The arena's inside is its backdrop picture, between the walls, floor and ceiling.
+    arena.reset();
+    if (GameObject* a = engine.find("Arena"))
+        if (GameObject* back = a->childNamed("Backdrop"))
+            if (auto* sr = back->getComponent<SpriteRenderer>()) arena = sr->bounds();
     // Every match opens with a glide.
     styleA = true;
     blockStyleA = false;
@@ -65,8 +74,39 @@ Seq CameraScript::replaceAtEndOfFrame(std::vector<Ref<GameObject>> list) {
     enemiesTrans = std::move(list);
 }
 
+void CameraScript::shakeOnBlow(float force) {
+    if (shake_.kick(force) && Events::enabled())
+        Events::emit("shake", {{"force", force}, {"amplitude", shake_.amplitude()}});
+}
+
+// Only the drawing shifts: the position set below, its size and the view
+// check read the camera unshaken.
+void CameraScript::drawShake() {
+    Camera* cam = getComponent<Camera>();
+    if (!cam) return;
+    shake_.advance(Time::unscaledDeltaTime());
+    Vec2 shift = shake_.offset(2 * cam->orthographicSize);
+    if (arena) shift = shift + keepInside(gameObject()->position(), cam->viewSize() * 0.5f, *arena, kTopBarShare);
+    cam->drawShift = shift;
+}
+
+Vec2 CameraScript::keepInside(Vec2 centre, Vec2 half, const Bounds& a, float topShare) {
+    auto axis = [](float c, float h, float lo, float hi) {
+        if (!(hi > lo) || !(h > 0)) return 0.0f;
+        if (2 * h >= hi - lo) return (lo + hi) / 2 - c;
+        return std::clamp(c, lo + h, hi - h) - c;
+    };
+    // Vertically only the part of the view below the top bar counts.
+    const float k = std::clamp(topShare, 0.0f, 0.5f);
+    return {axis(centre.x, half.x, a.min.x, a.max.x), axis(centre.y - half.y * k, half.y * (1 - k), a.min.y, a.max.y)};
+}
+
 void CameraScript::lateUpdate() {
-    if (BadLogic::pause) return;
+    if (!BadLogic::pause) follow();
+    drawShake();
+}
+
+void CameraScript::follow() {
     GameObject* camObj = gameObject();
     const Vec2 here = camObj->position();
     tempDistanceMax = 0;

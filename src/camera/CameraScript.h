@@ -5,11 +5,20 @@
 // short old-TV overlay, and snaps again once a 0.5 s check finds it within
 // 0.05 of its target. It also tells slow motion whether the fighter farthest
 // from it sits inside the lower-left 70 % x 70 % of the view.
+//
+// What is drawn may differ from that view, never the view itself: a landed
+// blow shakes the drawing (ScreenShake), and the drawing keeps inside the
+// arena (its "Backdrop" picture under the scene's "Arena": the space between
+// walls, floor and ceiling), or centred on it where the view is the larger,
+// so the empty space beyond the walls stays out of the picture. Framing, slow
+// motion and every rule read the camera unshifted.
+#include <optional>
 #include <vector>
 
 #include "FighterPorts.h"
 #include "Object.h"
 #include "Ref.h"
+#include "ScreenShake.h"
 #include "Seq.h"
 
 namespace brunthe {
@@ -48,6 +57,16 @@ public:
     void addNewEnemies(int value, std::vector<GameObject*> transTemp);
     void slowCam();  // a glide
     GameObject* followPoint() const { return player.get(); }  // the player's "FollowPoint"
+    void shakeOnBlow(float force);
+    // The shift that keeps a view centred at `centre`, `half` its half size,
+    // inside `arena`: along an axis where the view is the larger, it is
+    // centred on the arena instead. The top `topShare` of the view's height
+    // is left out (the match's top bar covers it).
+    static Vec2 keepInside(Vec2 centre, Vec2 half, const Bounds& arena, float topShare = 0);
+    static constexpr float kTopBarShare = 96.0f / 720;  // the match's top bar at the reference height
+    std::optional<Bounds> arena;  // found at start; none without an arena backdrop
+
+    const ScreenShake& shake() const { return shake_; }
 
 private:
     struct FighterSide : FightCameraPort {
@@ -56,6 +75,14 @@ private:
         void removeTarget(GameObject* t) override { s->_RemoveTarger(t); }
         void reviveStyle() override { s->slowCam(); }
     } fighterSide_{this};
+    struct BlowSide : BlowFeelPort {
+        CameraScript* s;
+        explicit BlowSide(CameraScript* owner) : s(owner) {}
+        void blowFelt(float force) override { s->shakeOnBlow(force); }
+    } blowSide_{this};
+    ScreenShake shake_;
+    void follow();     // the camera's own place, this frame
+    void drawShake();  // then the drawing's shift from it
     Seq glideEndCheck();
     Seq replaceAtEndOfFrame(std::vector<Ref<GameObject>> list);
 };

@@ -1,6 +1,9 @@
 #include "HitEffects.h"
 
+#include <algorithm>
+
 #include "AudioPlayers.h"
+#include "Camera.h"
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
@@ -45,6 +48,18 @@ std::vector<Ref<GameObject>> fillPool(GameObject* parent, const std::string& tem
     return out;
 }
 
+// At least these shares of the view's height: the impact ring at its start
+// and the height of a blow's text; and never less than these factors.
+constexpr float kRingShare = 0.095f;
+constexpr float kTextShare = 0.045f;
+constexpr float kRingLeast = 1.35f;
+constexpr float kTextLeast = 1.3f;
+
+float viewHeightNow() {
+    Camera* cam = Camera::main();
+    return cam ? 2 * cam->orthographicSize : 0;
+}
+
 void emitEffect(const char* kind, Vec2 pos, const std::string* text = nullptr) {
     if (!Events::enabled()) return;
     nlohmann::json e = {{"kind", kind}, {"position", {pos.x, pos.y}}};
@@ -71,6 +86,7 @@ bool CreateObjectPooling::_ChooseEffect(Vec2 pos) {
         o->setParent(nullptr, true);
         o->setPosition(pos);
         o->setActive(true);
+        lastPlayed = o;
         return true;
     }
     return false;
@@ -105,8 +121,21 @@ void HitSmokeManager::playEffect(Vec2 pos) {
 
 void HitCircleManager::fields(FieldVisitor& f) { f("ob", ob); }
 
+float readableScale(float baseSize, float minShare, float viewHeight, float least) {
+    const float lo = std::clamp(least, 1.0f, 2.5f);
+    if (!(baseSize > 0) || !(viewHeight > 0)) return lo;
+    return std::clamp(minShare * viewHeight / baseSize, lo, 2.5f);
+}
+
 void HitCircleManager::playHit(Vec2 pos) {
-    if (ob && ob->_ChooseEffect(pos)) emitEffect("hitcircle", pos);
+    if (!ob || !ob->_ChooseEffect(pos)) return;
+    emitEffect("hitcircle", pos);
+    // Drawn larger only: the ring is sized by its first particle system.
+    GameObject* o = ob->lastPlayed.get();
+    auto* ring = o ? o->getComponentInChildren<ParticleSystem>(true) : nullptr;
+    if (!ring) return;
+    const float k = readableScale(ring->sizeMax, kRingShare, viewHeightNow(), kRingLeast);
+    for (auto* ps : o->getComponentsInChildren<ParticleSystem>(true)) ps->drawScale = k;
 }
 
 void HitCircleBMan::fields(FieldVisitor& f) { f("ob", ob); }
@@ -132,7 +161,10 @@ bool FloatingTextPool::show(Vec2 pos, const std::string& txt, const char* kind) 
         Vec2 at{pos.x, pos.y - 0.5f * static_cast<float>(i)};
         o->setPosition(at);
         o->setActive(true);
-        if (auto* t = o->getComponent<TitleSkillEffect>()) t->SetText(txt);
+        if (auto* t = o->getComponent<TitleSkillEffect>()) {
+            t->SetText(txt);
+            t->readable(i);
+        }
         emitEffect(kind, at, &txt);
         return true;
     }
@@ -148,6 +180,21 @@ void TitleSkillEffect::SetText(const std::string& text) {
     if (!txtTitle) txtTitle = getComponentInChildren<Text>(true);
     if (txtTitle) txtTitle->text = text;
     startSequence(life());
+}
+
+void TitleSkillEffect::readable(size_t slot) {
+    Text* t = txtTitle.get();
+    auto* canvas = t ? t->getComponent<Canvas>() : nullptr;
+    if (!canvas || canvas->renderMode != Canvas::RenderMode::WorldSpace) return;
+    GameObject* o = t->gameObject();
+    if (o == gameObject()) return;  // the text must sit on a child: the object's own place is the pool's
+    if (!baseScale_) baseScale_ = o->localScale();
+    if (!basePlace_) basePlace_ = o->localPosition();
+    const float k = readableScale(t->fontSize * canvas->worldUnitsPerUnit, kTextShare, viewHeightNow(), kTextLeast);
+    o->setLocalScale(*baseScale_ * k);
+    // Slots are half a unit apart; a text grown k times needs a little more than k halves.
+    const float extra = (1.2f * k - 1) * 0.5f * static_cast<float>(slot);
+    o->setLocalPosition({basePlace_->x, basePlace_->y - std::max(0.0f, extra)});
 }
 
 Seq TitleSkillEffect::life() {

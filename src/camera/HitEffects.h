@@ -3,6 +3,7 @@
 // each pool is filled when the level starts; playing an effect takes the first
 // idle (switched-off) member, places it and switches it on, and the member
 // switches itself off when done. A request with no idle member is dropped.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     void awake() override;
     // Plays one idle member at pos; false when every member is busy.
     bool _ChooseEffect(Vec2 pos);
+    Ref<GameObject> lastPlayed;  // the member the latest successful call played
+
 };
 
 // On every particle-effect template: the member switches itself off once its
@@ -57,6 +60,11 @@ public:
     // Only more than 1 unit from the last smoke: a puff and the hit sound.
     void playEffect(Vec2 pos);
 };
+
+// How much larger a hit effect is drawn so that it reads on a phone's screen:
+// enough for `baseSize` world units to take `minShare` of a view `viewHeight`
+// high, at least `least` times as made and at most 2.5 times.
+float readableScale(float baseSize, float minShare, float viewHeight, float least = 1);
 
 class HitCircleManager : public Component {
     BRUNTHE_COMPONENT(HitCircleManager)
@@ -124,8 +132,13 @@ public:
 
     void fields(FieldVisitor& f) override;
     void SetText(const std::string& text);
+    // Drawn large enough to read on a phone (readableScale). The object keeps
+    // its place; the drawn text of pool slot `slot` moves down by what it grew,
+    // so the texts of a stack stay apart.
+    void readable(size_t slot);
 
 private:
+    std::optional<Vec2> baseScale_, basePlace_;  // the text's own scale and place, as made
     Seq life();
 };
 

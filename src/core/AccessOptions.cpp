@@ -6,6 +6,7 @@ namespace brunthe {
 
 bool AccessOptions::colorSafe() { return flagOn(keys::OPT_COLORSAFE); }
 bool AccessOptions::reducedFlashing() { return flagOn(keys::OPT_LESSFLASH); }
+bool AccessOptions::cameraShake() { return !reducedFlashing() && !flagOn(keys::OPT_NOSHAKE); }
 
 Color AccessOptions::sideColor(bool playerSide, Color normal) {
     if (!colorSafe()) return normal;

@@ -1,5 +1,5 @@
 #pragma once
-// The colour-blind-safe side palette and reduced flashing. Both are read from
+// The colour-blind-safe side palette, reduced flashing and the camera's shake. All are read from
 // the store where the drawing happens, so a change applies at the next paint.
 #include "Math.h"
 
@@ -9,6 +9,8 @@ class AccessOptions {
 public:
     static bool colorSafe();        // stored "OPT_COLORSAFE" is 1
     static bool reducedFlashing();  // stored "OPT_LESSFLASH" is 1
+    // The camera shakes on blows: neither reduced flashing nor "OPT_NOSHAKE" is on.
+    static bool cameraShake();
 
     // Blue for the player's side, orange for the enemy's: a pair that stays
     // apart in protanopia, deuteranopia and tritanopia.

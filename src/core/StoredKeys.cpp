@@ -33,6 +33,7 @@ const std::vector<StoredKey>& storedKeyTable() {
         {keys::BOARDS_ADDRESS, K::Text, F::NotWritten, 0},
         {keys::OPT_COLORSAFE, K::Int, F::NotWritten, 0},
         {keys::OPT_LESSFLASH, K::Int, F::NotWritten, 0},
+        {keys::OPT_NOSHAKE, K::Int, F::NotWritten, 0},
     };
     return table;
 }

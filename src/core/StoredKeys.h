@@ -41,10 +41,13 @@ inline constexpr const char* Classicunlocked = "Classicunlocked";
 // embedded boards. The --boards flag wins over it.
 inline constexpr const char* BOARDS_ADDRESS = "BOARDS_ADDRESS";
 
-// Two options beyond the original set, under keys of their own (never written
+// Options beyond the original set, under keys of their own (never written
 // at first run, so a missing key means off).
 inline constexpr const char* OPT_COLORSAFE = "OPT_COLORSAFE";  // colour-blind-safe side palette
 inline constexpr const char* OPT_LESSFLASH = "OPT_LESSFLASH";  // reduced flashing
+// The camera's shake on blows, on by default: the key holds 1 when the player
+// switched it off (its toggle shows the key inverted).
+inline constexpr const char* OPT_NOSHAKE = "OPT_NOSHAKE";
 // The mode open from the first run.
 inline constexpr const char* FirstModeKey = "Classic";
 }  // namespace keys

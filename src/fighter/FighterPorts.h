@@ -48,6 +48,19 @@ enum class BlowSound { Fist, Leg, Weapon };
 BlowSound blowSoundOf(const std::string& attackKind);
 const char* blowSoundName(BlowSound s);  // "fist", "leg", "weapon"
 
+// How hard a landed blow feels (camera shake, vibration): its damage times how
+// fast the two parts met, from half at a touch (1.5 units/s or less) to three
+// times at 9 units/s or more; most blows land at 1 to 4 units/s.
+// Only the presentation reads it; the hit rules never do.
+float blowForce(int amount, float impactSpeed);
+inline constexpr float kHardBlowForce = 3.0f;  // from here a blow is a hard one
+
+class BlowFeelPort {
+public:
+    virtual ~BlowFeelPort() = default;
+    virtual void blowFelt(float force) = 0;  // a blow of that force landed
+};
+
 class FightSoundsPort {
 public:
     virtual ~FightSoundsPort() = default;

@@ -292,6 +292,8 @@ void SwapColorOnHit::runRules(const Collision2D& c) {
     const Vec2 pos = gameObject()->position();
     const Vec2 p = c.contacts.empty() ? other->position() : c.contacts.front().point;
     const Contact k{other, other->getComponent<SwapColorOnHit>(), pos, p};
+    impactSpeed_ = c.relativeVelocity.length();
+    if (k.os) k.os->impactSpeed_ = impactSpeed_;
 
     // 0. Damage block: the first handler of a contact decides it.
     tempSwap = nullptr;
@@ -496,12 +498,20 @@ void SwapColorOnHit::changeHealth(int value) {
     signal(BlowLanded{gameObject(), isPlayer, amount});
     if (auto* s = port<FightSoundsPort>()) s->playClipDame(sound);
     if (isPlayer && isVibration) Vibration::vibrate();
+    feelBlow(amount);
+}
+
+void SwapColorOnHit::feelBlow(int amount) {
+    const float force = blowForce(amount, std::exchange(impactSpeed_, 0.0f));
+    if (auto* f = port<BlowFeelPort>()) f->blowFelt(force);
+    if (!isPlayer && isVibration && force >= kHardBlowForce) Vibration::vibrate();
 }
 
 void SwapColorOnHit::changeHealthNotSlow(int value) {
     if (healthScript) healthScript->changeHealth(value);
     emitDamage(value);
     signal(BlowLanded{gameObject(), isPlayer, value});
+    feelBlow(value);
 }
 
 void SwapColorOnHit::delayShield() {

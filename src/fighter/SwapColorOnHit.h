@@ -132,6 +132,10 @@ private:
     const char* side_ = "enemy";
 
     std::string blowKind_;  // the kind of the blow being judged, for the damage event
+    float impactSpeed_ = 0;  // how fast the parts of the contact being judged met
+    // The feel of a landed blow: a camera shake for every one, and a rumble for
+    // a hard blow the player deals (a blow taken rumbles already).
+    void feelBlow(int amount);
 
     Seq shieldSeq();
     Seq blockDameSeq();

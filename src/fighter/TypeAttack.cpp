@@ -1,6 +1,7 @@
 #include "TypeAttack.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "FighterPorts.h"
 #include "Registry.h"
@@ -27,6 +28,11 @@ BlowSound blowSoundOf(const std::string& kind) {
         default:
             return BlowSound::Fist;  // PUNCH, GLOVES, BUTT, 闪避, 拳击, 撞击, 反击
     }
+}
+
+float blowForce(int amount, float impactSpeed) {
+    const float speed = std::isfinite(impactSpeed) ? impactSpeed : 0;
+    return static_cast<float>(std::max(amount, 0)) * std::clamp(speed / 3.0f, 0.5f, 3.0f);
 }
 
 const char* blowSoundName(BlowSound s) {

@@ -50,6 +50,7 @@ void OptionChil::fields(FieldVisitor& f) {
     f("bttn", bttn);
     f("go_On", go_On);
     f("go_Off", go_Off);
+    f("inverted", inverted);
 }
 
 void OptionChil::showState() {
@@ -58,7 +59,7 @@ void OptionChil::showState() {
 }
 
 void OptionChil::start() {
-    _status = flagOn(key);
+    _status = flagOn(key) != inverted;
     showState();
     for (auto& b : bttn) bindCall(b.get(), gameObject(), "OptionChil.OnClickButton");
 }
@@ -67,9 +68,10 @@ void OptionChil::OnClickButton() {
     if (key.empty()) return;
     _status = !_status;
     showState();
-    Store::setInt(key, _status ? 1 : 0);
+    const int value = _status != inverted ? 1 : 0;
+    Store::setInt(key, value);
     Store::save();
-    Events::emit("option", {{"key", key}, {"value", _status ? 1 : 0}});
+    Events::emit("option", {{"key", key}, {"value", value}});
     applyAudio();
 }
 

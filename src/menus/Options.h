@@ -21,6 +21,9 @@ public:
     Ref<GameObject> go_On;
     Ref<GameObject> go_Off;
     bool _status = false;
+    // The key holds the opposite of what the toggle shows (1 = shown off): an
+    // option that is on while its key is absent.
+    bool inverted = false;
 
     void fields(FieldVisitor& f) override;
     void start() override;

@@ -1,5 +1,7 @@
 #include "StickWeaponScript.h"
 
+#include <algorithm>
+
 #include "BadLogic.h"
 #include "Content.h"
 #include "Engine.h"
@@ -43,6 +45,31 @@ std::string StickWeaponScript::kindName() const {
 
 // ---------------------------------------------------------------- creation
 
+// Weapons are drawn at least kReadableLength long (their longest side), at most
+// 1.8 times as made, grown about the grip: the picture only, the colliders keep
+// their size. A nunchaku's second piece grows about its own end.
+void StickWeaponScript::drawReadable() {
+    GameObject* go = gameObject();
+    std::vector<SpriteRenderer*> mine;
+    Bounds box{go->position(), go->position()};
+    for (auto* s : go->getComponentsInChildren<SpriteRenderer>(true)) {
+        GameObject* owner = s->gameObject();
+        while (owner && owner != go && !owner->getComponent<StickWeaponScript>()) owner = owner->parent();
+        if (owner != go) continue;
+        mine.push_back(s);
+        if (s->gameObject()->tag == tags::kBlockColor) continue;  // a muzzle flash is not the weapon
+        Bounds b = s->bounds();
+        box.min = {std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y)};
+        box.max = {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y)};
+    }
+    const float longest = std::max(box.size().x, box.size().y);
+    const float k = longest > 0 ? std::clamp(kReadableLength / longest, 1.0f, 1.8f) : 1.0f;
+    for (auto* s : mine) {
+        s->drawScale = k;
+        s->drawAnchor = go;
+    }
+}
+
 void StickWeaponScript::awake() {
     WeaponAssets::registerAll();
     GameObject* go = gameObject();
@@ -66,6 +93,7 @@ void StickWeaponScript::awake() {
         s->sortingOrder = block ? -1 : -2;
         sprs.emplace_back(s);
     }
+    drawReadable();
     ofPlayer = false;
     blockdame = false;
 

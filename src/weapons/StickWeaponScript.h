@@ -30,6 +30,8 @@ public:
     Color colorNormal;
     Color colorBlock;
     std::vector<Ref<SpriteRenderer>> sprs;
+    static constexpr float kReadableLength = 1.5f;  // world units: a weapon reads at 720p
+    void drawReadable();
     Ref<FixedJoint2D> fixedJoint2D;
     Ref<Rigidbody2D> rg2d;
     float power = 0;

@@ -121,6 +121,46 @@ TEST_F(FloatingTexts, ShownTogetherTheyStackDownByHalfAUnit) {
     EXPECT_EQ(FeltWorld::activeMembers(texts->Gos), 0);
 }
 
+TEST_F(FloatingTexts, DrawnLargerTheyKeepTheirPlacesAndStayApart) {
+    world.camera();  // a view 10 units high
+    for (const char* t : {"头部 KICK", "BODY PUNCH", "ARM KICK"}) texts->playEffect({3, 2}, t);
+    float lastY = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(slot(i)->position(), Vec2(3, 2 - 0.5f * i)) << "the pool's places are kept";
+        GameObject* drawn = slot(i)->getComponentInChildren<Text>()->gameObject();
+        const float height = 40 * 0.0125f * drawn->localScale().y;
+        EXPECT_GE(drawn->localScale().y, 1.3f);
+        if (i > 0) {
+            EXPECT_GE(lastY - drawn->position().y, height) << "slot " << i;
+        }
+        lastY = drawn->position().y;
+    }
+    // Used again from the first slot, the text is not grown twice.
+    world.seconds(1.1);
+    texts->playEffect({0, 0}, "HEAD PUNCH");
+    EXPECT_FLOAT_EQ(slot(0)->getComponentInChildren<Text>()->gameObject()->localScale().y, 1.3f);
+}
+
+TEST(ImpactRing, DrawnLargerTheFartherTheViewIsZoomedOut) {
+    struct Case {
+        float cameraSize, scale;
+    } cases[] = {{5, 1.35f}, {11, 0.095f * 22 / 1.3f}, {40, 2.5f}};
+    for (const Case& c : cases) {
+        FeltWorld world;
+        world.camera()->getComponent<Camera>()->orthographicSize = c.cameraSize;
+        GameObject* o = world.engine().createObject("HitCircle");
+        auto* circles = o->addComponent<HitCircleManager>();
+        circles->ob = world.pool("Circles", "effects/impact_circle", 1);
+        circles->playHit({0, 0});
+        GameObject* ring = circles->ob->lastPlayed.get();
+        ASSERT_NE(ring, nullptr);
+        auto systems = ring->getComponentsInChildren<ParticleSystem>(true);
+        ASSERT_EQ(systems.size(), 3u);
+        for (auto* ps : systems) EXPECT_NEAR(ps->drawScale, c.scale, 1e-5f) << c.cameraSize;
+        EXPECT_FLOAT_EQ(systems[0]->sizeMax, 1.3f) << "the particles keep their size";
+    }
+}
+
 TEST_F(FloatingTexts, ATextShownDuringSlowMotionLastsLongerInRealTime) {
     texts->playEffect({0, 0}, "HEAD PUNCH");
     const double normal = lifeOfFirst();

@@ -115,12 +115,14 @@ protected:
 
     static SwapColorOnHit* swap(GameObject* o) { return o->getComponent<SwapColorOnHit>(); }
 
-    // Hands one contact at the midpoint to both sides' rules, `first` first.
-    static void touch(GameObject* first, GameObject* second) {
+    // Hands one contact at the midpoint to both sides' rules, `first` first;
+    // `second` comes at `first` with `closing` speed.
+    static void touch(GameObject* first, GameObject* second, float closing = 0) {
         Vec2 p = (first->position() + second->position()) * 0.5f;
-        auto deliver = [p](GameObject* self, GameObject* other) {
+        auto deliver = [p, first, closing](GameObject* self, GameObject* other) {
             Collision2D c;
             c.gameObject = other;
+            c.relativeVelocity = {self == first ? closing : -closing, 0};
             c.contacts.push_back({p, {}});
             for (auto& comp : self->components()) comp->onCollisionEnter(c);
         };

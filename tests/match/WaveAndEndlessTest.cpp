@@ -2,9 +2,13 @@
 // when, the victory of the wave level, the endless kill count and its record.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "BadLogic.h"
 #include "CameraScript.h"
 #include "EnemiesManager.h"
+#include "HealthScript.h"
 #include "EndlessModeManager.h"
 #include "LiveMatch.h"
 #include "Store.h"
@@ -122,6 +126,36 @@ TEST(EndlessMatch, EachDeathBringsTheNextASecondLaterAndTheHudCountsIt) {
     }
     EXPECT_EQ(CoinManager::coin, coins) << "endless kills pay nothing";
     EXPECT_EQ(EnemiesManager::Instance->numTotalEnemy, 1) << "and leave the roster alone";
+}
+
+TEST(EndlessMatch, EachFighterSentIsTougherThanTheLastAndTheHudShowsTheRecordToBeat) {
+    EXPECT_FLOAT_EQ(EndlessModeManager::healthFactor(0), 1);
+    EXPECT_FLOAT_EQ(EndlessModeManager::healthFactor(5), 1.5f);
+    EXPECT_FLOAT_EQ(EndlessModeManager::healthFactor(20), 3);
+    EXPECT_FLOAT_EQ(EndlessModeManager::healthFactor(400), 3);
+
+    LiveMatch w;
+    Store::setInt(keys::BESTKILL, 2);
+    ASSERT_TRUE(w.load("EndlessMode"));
+    w.seconds(1.1);
+    EndlessModeManager* endless = EndlessModeManager::Instance_.get();
+    ASSERT_NE(endless, nullptr);
+    ASSERT_TRUE(w.visible("GUIManager/Canvas/GUIPlay/TopBar/Best"));
+    auto* best = w.objectAt("GUIManager/Canvas/GUIPlay/TopBar/Best/txtBest")->getComponent<Text>();
+    EXPECT_EQ(best->text, "最佳  BEST 2");
+    // Every pooled fighter was built with its template's health; each one sent
+    // has it raised by a tenth per kill so far.
+    std::vector<int> made;
+    for (auto& point : endless->transEnemy) made.push_back(point->parent()->getComponent<HealthScript>()->health);
+    for (int kill = 1; kill <= 3; ++kill) {
+        ASSERT_TRUE(w.kill("Enemy"));
+        w.seconds(1.1);
+        ASSERT_EQ(endless->count, kill);
+        auto* h = endless->transEnemy[kill - 1]->parent()->getComponent<HealthScript>();
+        EXPECT_EQ(h->health, static_cast<int>(std::lround(made[kill - 1] * (1 + 0.1f * kill)))) << "kill " << kill;
+        EXPECT_EQ(h->dame, 0);
+        EXPECT_EQ(best->text, kill <= 2 ? "最佳  BEST 2" : "新纪录  NEW BEST 3") << "kill " << kill;
+    }
 }
 
 TEST(EndlessMatch, TheDefeatShowsTheBestAndTheCurrentKillsAndRaisesTheRecord) {

@@ -59,6 +59,28 @@ TEST_F(Options, TogglesShowTheirStateStoreItAndApplyAtOnce) {
     EXPECT_EQ(Store::getInt(keys::VIBRATION), 1);
 }
 
+TEST_F(Options, TheShakeToggleIsOnUntilSwitchedOffAndStoresTheOpposite) {
+    Store::setInt(keys::FirstTimePlayGame, 1);
+    openOptions();
+    OptionChil* shake = toggle("Shake");
+    EXPECT_TRUE(shake->_status) << "on while its key is absent";
+    EXPECT_TRUE(shake->go_On->activeSelf());
+    EXPECT_TRUE(AccessOptions::cameraShake());
+    EventRecorder rec;
+    EXPECT_TRUE(click("Canvas/GUIOptions/Card/Toggles/Shake/Switch"));
+    EXPECT_FALSE(shake->_status);
+    EXPECT_TRUE(shake->go_Off->activeSelf());
+    EXPECT_EQ(Store::getInt(keys::OPT_NOSHAKE), 1);
+    ASSERT_EQ(rec.of("option").size(), 1u);
+    EXPECT_EQ(rec.of("option")[0]["value"], 1);
+    EXPECT_FALSE(AccessOptions::cameraShake());
+    store.reopen();
+    EXPECT_EQ(Store::getInt(keys::OPT_NOSHAKE), 1);
+    shake->OnClickButton();
+    EXPECT_EQ(Store::getInt(keys::OPT_NOSHAKE), 0);
+    EXPECT_TRUE(AccessOptions::cameraShake());
+}
+
 TEST_F(Options, JoystickSideShowsTheChoiceAndStoresIt) {
     Store::setInt(keys::FirstTimePlayGame, 1);
     Store::setInt(keys::JOY_LEFT, 1);

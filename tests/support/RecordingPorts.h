@@ -17,6 +17,7 @@ namespace brunthe::test {
 class RecordingPorts : public SlowMotionPort,
                        public FightCameraPort,
                        public HitEffectsPort,
+                       public BlowFeelPort,
                        public FightSoundsPort,
                        public MatchControllerPort,
                        public MatchHudPort,
@@ -26,6 +27,7 @@ public:
         std::string name;
         Vec2 at{0, 0};
         std::string text;
+        float value = 0;
         bool on = false;
         GameObject* target = nullptr;
         double realTime = 0;  // when it came
@@ -36,6 +38,7 @@ public:
         p.provide<SlowMotionPort>(this, life_);
         p.provide<FightCameraPort>(this, life_);
         p.provide<HitEffectsPort>(this, life_);
+        p.provide<BlowFeelPort>(this, life_);
         p.provide<FightSoundsPort>(this, life_);
         p.provide<MatchControllerPort>(this, life_);
         p.provide<MatchHudPort>(this, life_);
@@ -86,6 +89,7 @@ public:
         c.text = text;
     }
     void deathEffect(Vec2 at) override { rec("deathEffect").at = at; }
+    void blowFelt(float force) override { rec("blowFelt").value = force; }
     void playClipDame(BlowSound kind) override { rec("playClipDame").text = blowSoundName(kind); }
     void playClipDead() override { rec("playClipDead"); }
     bool modeBoxer() const override { return boxer; }

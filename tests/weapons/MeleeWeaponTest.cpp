@@ -3,8 +3,10 @@
 // layer switches of a held weapon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "Sprites.h"
 #include "WeaponWorld.h"
 
 using namespace brunthe;
@@ -249,6 +251,46 @@ TEST_F(MeleeWeapon, AFreeWeaponLungesAtTheSideItWasLastHeldAgainst) {
     EXPECT_TRUE(s->attacked);
     w.frames(1);
     EXPECT_GT(s->getComponent<Rigidbody2D>()->velocity().x, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every weapon reads at 720p: drawn at least 1.5 units long (at most 1.8 times
+// as made) about its grip; one long enough already is drawn as made; the
+// colliders keep their size.
+TEST_F(MeleeWeapon, SmallWeaponsAreDrawnLargerAboutTheGripAndKeepTheirColliders) {
+    for (const char* kind : {"pistol", "machinepistol", "dagger", "nunchaku", "axe", "saw", "baton", "stick"}) {
+        StickWeaponScript* s = weapon(kind, {0, 0});
+        ASSERT_NE(s, nullptr);
+        GameObject* o = s->gameObject();
+        auto* box = o->getComponent<BoxCollider2D>();
+        ASSERT_NE(box, nullptr);
+        const Vec2 made = box->size();
+        Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+        float scale = 0;
+        for (auto* r : o->getComponentsInChildren<SpriteRenderer>(true)) {
+            if (r->gameObject()->tag == "BLOCKCOLOR" || r->gameObject()->parent()->name == "Piece") continue;
+            EXPECT_TRUE(scale == 0 || scale == r->drawScale) << kind << ": one scale for the whole weapon";
+            scale = r->drawScale;
+            EXPECT_EQ(r->drawAnchor.get(), o) << kind;
+            lo = {std::min(lo.x, r->bounds().min.x), std::min(lo.y, r->bounds().min.y)};
+            hi = {std::max(hi.x, r->bounds().max.x), std::max(hi.y, r->bounds().max.y)};
+        }
+        const float longest = std::max(hi.x - lo.x, hi.y - lo.y);
+        EXPECT_GE(scale, 1) << kind;
+        EXPECT_LE(scale, 1.8f) << kind;
+        if (longest >= StickWeaponScript::kReadableLength) {
+            EXPECT_EQ(scale, 1) << kind;
+        } else if (scale < 1.8f) {
+            EXPECT_NEAR(longest * scale, StickWeaponScript::kReadableLength, 1e-3f) << kind;
+        }
+        w.frames(1);
+        EXPECT_EQ(box->size(), made) << kind;
+    }
+    EXPECT_EQ(weapon("pistol", {5, 0})->sprs.front()->drawScale, 1.8f) << "a gun is small: the most";
+    EXPECT_EQ(weapon("stick", {5, 0})->sprs.front()->drawScale, 1) << "a stick is long enough";
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
     // Among several enabled cameras the highest depth draws last (on top).
     float depth = 0;
+    // A drawing-only shift of the view in world units (a screen shake): what is
+    // drawn moves by it, while the camera's position, size and every conversion
+    // below stay as they are.
+    Vec2 drawShift{0, 0};
 
     void fields(FieldVisitor& f) override;
 
@@ -29,6 +33,8 @@ public:
     Vec2 viewportToWorldPoint(Vec2 viewport) const;
     Vec2 worldToScreenPoint(Vec2 world) const;
     Vec2 screenToWorldPoint(Vec2 screen) const;
+    // Where a world point is drawn: worldToScreenPoint with drawShift applied.
+    Vec2 worldToDrawPoint(Vec2 world) const { return worldToScreenPoint(world - drawShift); }
     float aspect() const;        // width / height of the screen
     Vec2 viewSize() const;       // width and height of the view in world units
     float pixelsPerUnit() const;  // screen pixels per world unit

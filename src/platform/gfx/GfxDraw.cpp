@@ -104,9 +104,13 @@ void GfxSystem::Impl::drawSprite(SpriteRenderer& sr, Camera& cam, float ppu) {
     GameObject* o = sr.gameObject();
     Vec2 sz = sr.localSize();
     Vec2 sc = o->lossyScale();
-    float w = std::abs(sz.x * sc.x) * ppu, h = std::abs(sz.y * sc.y) * ppu;
+    const float k = sr.drawScale > 0 ? sr.drawScale : 1;
+    float w = std::abs(sz.x * sc.x) * ppu * k, h = std::abs(sz.y * sc.y) * ppu * k;
     if (w < 0.01f || h < 0.01f) return;
-    Vec2 p = cam.worldToScreenPoint(o->position());
+    Vec2 at = o->position();
+    if (k != 1)
+        if (GameObject* a = sr.drawAnchor.get()) at = a->position() + (at - a->position()) * k;
+    Vec2 p = cam.worldToDrawPoint(at);
     bool fx = sr.flipX != (sc.x < 0), fy = sr.flipY != (sc.y < 0);
     float px = fx ? 1 - s->pivot.x : s->pivot.x;
     float py = fy ? 1 - s->pivot.y : s->pivot.y;
@@ -124,9 +128,9 @@ void GfxSystem::Impl::drawParticles(ParticleSystem& ps, Camera& cam, float ppu) 
     SDL_Texture* tex = spriteTexture(s);
     if (!tex) return;
     for (auto& p : ps.particles()) {
-        float size = ps.sizeOf(p) * ppu;
+        float size = ps.sizeOf(p) * ppu * ps.drawScale;
         if (size < 0.5f) continue;
-        Vec2 sp = cam.worldToScreenPoint(p.position);
+        Vec2 sp = cam.worldToDrawPoint(p.position);
         SDL_FRect dst{sp.x - size / 2, sp.y - size / 2, size, size};
         if (ps.angularSpeed != 0) drawTexture(tex, nullptr, dst, ps.colorOf(p), -p.rotation);
         else drawTexture(tex, nullptr, dst, ps.colorOf(p));
@@ -142,11 +146,20 @@ void GfxSystem::Impl::drawCanvas(Canvas* canvas) {
     // Pixels per canvas unit (before the nodes' own scales).
     float ppcu = (canvas->canvasToScreen({0, 100}) - canvas->canvasToScreen({0, 0})).length() / 100;
     if (ppcu <= 0) return;
+    // A world-space canvas moves with the world's drawing shift (screen pixels, y down).
+    Vec2 shift{0, 0};
+    if (canvas->renderMode == Canvas::RenderMode::WorldSpace)
+        if (Camera* cam = Camera::main()) shift = cam->worldToDrawPoint({0, 0}) - cam->worldToScreenPoint({0, 0});
+    auto shifted = [&](SDL_FRect r) {
+        r.x += shift.x;
+        r.y += shift.y;
+        return r;
+    };
     ui::walk(canvas, [&](const ui::Node& n) {
         if (n.alpha <= 0.001f) return false;
         if (view == ReplayView::Shown && isControl(*n.object)) return false;
         if (n.hasClip) {
-            SDL_FRect cr = toScreen(canvas, n.clip);
+            SDL_FRect cr = shifted(toScreen(canvas, n.clip));
             SDL_Rect ir{static_cast<int>(std::floor(cr.x)), static_cast<int>(std::floor(cr.y)),
                         static_cast<int>(std::ceil(cr.w)), static_cast<int>(std::ceil(cr.h))};
             if (ir.w <= 0 || ir.h <= 0) return false;
@@ -154,7 +167,7 @@ void GfxSystem::Impl::drawCanvas(Canvas* canvas) {
         } else {
             SDL_RenderSetClipRect(renderer, nullptr);
         }
-        SDL_FRect dst = toScreen(canvas, n.canvasRect());
+        SDL_FRect dst = shifted(toScreen(canvas, n.canvasRect()));
         float scale = ppcu * std::abs(n.map.s.y);
         for (auto& comp : n.object->components()) {
             if (!comp->enabled()) continue;

@@ -28,6 +28,7 @@ public:
     float lifetimeMin = 0.3f, lifetimeMax = 0.6f;
     float speedMin = 1, speedMax = 3;
     float sizeMin = 0.2f, sizeMax = 0.4f;  // world units, at birth
+    float drawScale = 1;  // drawing only: particles are drawn this many times their size
     float endSizeFactor = 0.2f;           // size at death = birth size x this
     float gravity = 0;                    // world units/s^2, downwards
     float drag = 0;                       // per second

@@ -78,6 +78,11 @@ public:
     bool flipY = false;
     // Drawn size in world units before the object's scale; (0, 0) = the sprite's own size.
     Vec2 size{0, 0};
+    // Drawing only (bounds() and colliders ignore it): the picture is drawn
+    // drawScale times larger, its place pulled away from drawAnchor's by the
+    // same factor (the anchor: its own object when unset).
+    float drawScale = 1;
+    Ref<GameObject> drawAnchor;
 
     void fields(FieldVisitor& f) override;
 

@@ -172,7 +172,8 @@ Vec2 Canvas::screenToCanvas(Vec2 s) const {
     if (renderMode == RenderMode::WorldSpace) {
         Camera* cam = Camera::main();
         if (!cam) return {};
-        return worldToCanvas(*this, cam->screenToWorldPoint(s));
+        // A pointer meets what is drawn: the world's drawing shift included.
+        return worldToCanvas(*this, cam->screenToWorldPoint(s) + cam->drawShift);
     }
     float sf = scaleFactor();
     return {s.x / sf, (Input::screenSize().y - s.y) / sf};
