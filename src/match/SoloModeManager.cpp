@@ -5,6 +5,7 @@
 #include "GUIScreenSpace.h"
 #include "Registry.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -67,7 +68,7 @@ void SoloModeManager::click_Menu() {
 }
 
 void SoloModeManager::_OnEndGame(const std::string& numberPlayer) {
-    if (txtTitle) txtTitle->text = "player " + numberPlayer + " win !";
+    if (txtTitle) txtTitle->text = Texts::format("hud.versus_wins", {numberPlayer});
     show(SoloModeEndgame, true);
     show(SoloModePauseGame, false);
     show(CanvasPlayer2, false);
@@ -85,9 +86,9 @@ void WinP::awake() { t = getComponent<Text>(); }
 
 void WinP::update() {
     if (!t) return;
-    if (t->text == "player 1 win !")
+    if (t->text == Texts::format("hud.versus_wins", {"1"}))
         show(ima1, true);
-    else if (t->text == "player 2 win !")
+    else if (t->text == Texts::format("hud.versus_wins", {"2"}))
         show(ima2, true);
 }
 

@@ -74,6 +74,8 @@ public:
     // Whether the UI font has a glyph for every character of a UTF-8 text;
     // `missing` receives the first code point without one.
     static bool fontCovers(const std::string& utf8, std::uint32_t* missing = nullptr);
+    // The system's preferred locales, most wanted first ("en_US", "vi", "zh").
+    static std::vector<std::string> preferredLocales();
 
 private:
     struct Impl;

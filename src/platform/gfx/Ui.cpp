@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "Registry.h"
 #include "Sprites.h"
+#include "Texts.h"
 #include "UiLayout.h"
 
 namespace brunthe {
@@ -296,6 +297,8 @@ void Image::fields(FieldVisitor& f) {
 
 void Text::fields(FieldVisitor& f) {
     f.field("text", text);
+    f.field("key", key);
+    refresh();
     f.field("color", color);
     f.field("fontSize", fontSize);
     f.field("alignment", alignment, kTextAnchors);
@@ -305,6 +308,23 @@ void Text::fields(FieldVisitor& f) {
     f.field("shadow", shadow);
     f.field("shadowColor", shadowColor);
     f.field("raycastTarget", raycastTarget);
+}
+
+void Text::setKey(const std::string& k) {
+    key = k;
+    keyGeneration_ = -1;
+    refresh();
+}
+
+void Text::refresh() {
+    if (key.empty() || keyGeneration_ == Texts::generation()) return;
+    text = Texts::get(key);
+    keyGeneration_ = Texts::generation();
+}
+
+void Text::refreshAll() {
+    if (Engine* e = Engine::get())
+        for (Text* t : e->findObjectsOfType<Text>()) t->refresh();
 }
 
 }  // namespace brunthe

@@ -181,6 +181,10 @@ class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
     std::string text;  // UTF-8
+    // content "key": the text comes from the shown language's table (Texts.h),
+    // again whenever the language changes (code that writes `text` itself on a
+    // keyed Text clears `key` first, or uses setKey).
+    std::string key;
     int fontSize = 32;  // canvas units
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;       // wraps at the rectangle's width
@@ -189,6 +193,15 @@ public:
     bool shadow = false;
     Color shadowColor{0, 0, 0, 0.6f};
     void fields(FieldVisitor& f) override;
+    // Sets the text from a key of the shown language's table.
+    void setKey(const std::string& k);
+    // Looks a keyed text up again when the language changed since.
+    void refresh();
+    // refresh() on every text of the running scene.
+    static void refreshAll();
+
+private:
+    int keyGeneration_ = -1;
 };
 
 // Signal (Engine::ports()): a button took a press and runs its handlers.
