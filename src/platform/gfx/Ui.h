@@ -188,7 +188,9 @@ public:
     int fontSize = 32;  // canvas units
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;       // wraps at the rectangle's width
-    bool bestFit = false;   // shrinks the size until the text fits its rectangle
+    // Every text shrinks (down to minSize) when it would not fit its rectangle;
+    // bestFit says so of a text meant to, and changes nothing more.
+    bool bestFit = false;
     int minSize = 10;
     bool shadow = false;
     Color shadowColor{0, 0, 0, 0.6f};
