@@ -101,7 +101,13 @@ nlohmann::json uiSummary() {
         }
         for (Button* b : e->findObjectsOfType<Button>()) {
             nlohmann::json j = {{"path", b->gameObject()->path()}, {"methods", buttonMethods(*b)}};
-            if (auto* rt = b->getComponent<RectTransform>()) j["rect"] = rectJson(rt->screenRect());
+            if (auto* rt = b->getComponent<RectTransform>()) {
+                Rect r = rt->screenRect();
+                j["rect"] = rectJson(r);
+                // Whether a touch at its centre reaches it (not a panel over it).
+                GameObject* hit = Ui::raycast({r.x + r.width / 2, r.y + r.height / 2});
+                j["reachable"] = hit && (hit == b->gameObject() || hit->isChildOf(b->gameObject()));
+            }
             if (b->isInteractable()) buttons.push_back(j);
             else if (shownButton(*b)) disabled.push_back(j);
         }
