@@ -160,9 +160,10 @@ void MissionManager::_setAllMisssion(bool win, const std::string& nameMode, cons
     _nameMode = nameMode;
     _nameLevel = nameLevel;
     int stars = checkMissionCompleted(win);
+    // A defeat achieves no mission and earns no stars, whatever the fight or
+    // the earlier wins hold.
     for (auto& l : loadInfo)
-        if (l) l->SetCompletedMission(a, b, c);
-    // A defeat earns no stars, whatever the earlier wins hold.
+        if (l) l->SetCompletedMission(win && a, win && b, win && c);
     if (starRow) starRow->show(win ? stars : 0);
     Events::emit("mission", {{"a", a}, {"b", b}, {"c", c}, {"stars", stars}, {"num", num}});
 }

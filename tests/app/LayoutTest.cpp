@@ -1,7 +1,8 @@
 // The screens a player walks through, at a phone's, a laptop's and a 4:3
 // window's size and in each full language: no two buttons that take a press
 // overlap, nothing leaves the window, every text fits its box, and the English
-// screens hold no Chinese character (the Chinese ones the design's texts).
+// screens hold no Chinese character (the Chinese ones the design's texts); a
+// lost level ticks no mission.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +22,8 @@ struct Screen {
     const char* scene;
     double seconds;
     json input;
-    const char* wait;  // the banner the run must have shown ("" for none)
+    const char* shown;  // the screen the run ends on ("" for the title)
+    const char* wait;   // the banner the run must have shown ("" for none)
 };
 
 json press(double t, const std::string& method, int nth = 0) {
@@ -38,14 +40,13 @@ json started(std::vector<json> more = {}) {
 }
 
 const Screen kScreens[] = {
-    {"title", "Title", 1.5, json::array(), ""},
-    {"mission", "Classic_1", 0.5, json::array({press(0.04, "TutorialManager.NeverShowAgain")}), ""},
-    {"pause", "Classic_1", 5.5, started({press(5, "click_Pause")}), ""},
+    {"title", "Title", 1.5, json::array(), "", ""},
+    {"mission", "Classic_1", 0.5, json::array({press(0.04, "TutorialManager.NeverShowAgain")}), "mission", ""},
+    {"pause", "Classic_1", 6.5, started({press(6, "click_Pause")}), "pause", ""},
     // The pause shop's kill-all booster wins the level at once.
-    {"win", "Classic_1", 13,
-     started({press(5, "click_Pause"), press(5.5, "BoosterScript.OnClickBtn", 2), press(6, "click_UnPause")}), "WIN!"},
+    {"win", "Classic_1", 10, started({press(6, "click_Pause"), press(6.5, "BoosterScript.OnClickBtn", 2)}), "end", "WIN!"},
     // Standing still in level 3 loses; the revive offer is declined.
-    {"lose", "Classic_3", 23, started({press(21.5, "Control.OnBack")}), "LOSE!"},
+    {"lose", "Classic_3", 23, started({press(21.5, "Control.OnBack")}), "end", "LOSE!"},
 };
 
 struct Size {
@@ -96,6 +97,9 @@ TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
                                               " --lang " + lang,
                                           RunOptions().withInput(sc.input.dump()));
                 ASSERT_EQ(r.code, 0) << where << "\n" << r.output;
+                if (*sc.shown) {
+                    ASSERT_FALSE(r.screen(sc.shown, true).is_null()) << where << ": no " << sc.shown << " screen";
+                }
                 if (*sc.wait) {
                     json banner = r.first("banner");
                     ASSERT_FALSE(banner.is_null()) << where;
@@ -117,6 +121,9 @@ TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
                         EXPECT_FALSE(hasCjk(text)) << where << ": " << path << " \"" << text << "\"";
                     }
                     if (text == "击杀所有敌人") sawDesignText = true;
+                    if (std::string(sc.wait) == "LOSE!" && path.find("/miss") != std::string::npos) {
+                        EXPECT_NE(text, "√") << where << ": " << path << ": a lost level achieves no mission";
+                    }
                     if (floating(path)) continue;
                     Box b = box(t["rect"]);
                     EXPECT_TRUE(inside(b, size)) << where << ": " << path << " \"" << text << "\" leaves the window";
