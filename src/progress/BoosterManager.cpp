@@ -196,7 +196,7 @@ void Item_Booster::OnClickBuy() {
     emitCoins(-price);
     if (Booster_Item* shop = booster_item.get()) {
         if (shop->txtCoin) shop->txtCoin->text = std::to_string(CoinManager::coin);
-        if (shop->eventbuy) shop->eventbuy->setText(keyUI);
+        if (shop->eventbuy) shop->eventbuy->setText(Texts::has(keyUI) ? tr(keyUI) : keyUI);
     }
     UpdateBooster();
 }

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Files.h"
 #include "HeadlessRun.h"
 
 using nlohmann::json;
@@ -135,4 +140,42 @@ TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
         }
     }
     EXPECT_TRUE(sawDesignText) << "the Chinese mission panel shows the design's mission line";
+}
+
+// The title's booster shop and the pause card's sell each booster at one price,
+// and the price a button shows is the price it takes.
+TEST(ShopPrices, OneBoosterOnePriceInBothShops) {
+    std::map<std::string, int> price;
+    int items = 0;
+    std::function<void(const json&, const std::string&)> walk = [&](const json& o, const std::string& file) {
+        if (o.is_array())
+            for (auto& v : o) walk(v, file);
+        if (!o.is_object()) return;
+        if (o.contains("components") && o["components"].is_array())
+            for (auto& c : o["components"])
+                if (c.value("type", "") == "Item_Booster") {
+                    ++items;
+                    std::string key = c["key_Booster"];
+                    int p = c["price"];
+                    auto [at, fresh] = price.emplace(key, p);
+                    EXPECT_EQ(at->second, p) << file << ": " << o.value("name", "") << " sells " << key << " at another price";
+                    bool shown = false;
+                    std::function<void(const json&)> find = [&](const json& x) {
+                        if (x.is_object() && x.value("type", "") == "Text" && x.value("text", "") == std::to_string(p)) shown = true;
+                        if (x.is_structured())
+                            for (auto& v : x) find(v);
+                    };
+                    find(o);
+                    EXPECT_TRUE(shown) << file << ": " << o.value("name", "") << " does not show its price " << p;
+                }
+        for (auto& [k, v] : o.items())
+            if (v.is_structured()) walk(v, file);
+    };
+    for (const char* file : {"scenes/Title.json", "templates/match/screens.json"}) {
+        std::ifstream in(std::filesystem::path(brunthe::Files::contentFolder()) / file);
+        json doc = json::parse(in, nullptr, true, true);
+        walk(doc, file);
+    }
+    EXPECT_EQ(items, 6);
+    EXPECT_EQ(price.size(), 3u);
 }
