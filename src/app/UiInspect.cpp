@@ -94,7 +94,10 @@ nlohmann::json uiSummary() {
             t->refresh();
             if (!visibleText(*t)) continue;
             nlohmann::json j = {{"path", t->gameObject()->path()}, {"text", t->text}};
-            if (auto* rt = t->getComponent<RectTransform>()) j["rect"] = rectJson(rt->screenRect());
+            if (auto* rt = t->getComponent<RectTransform>()) {
+                j["rect"] = rectJson(rt->screenRect());
+                if (!rt->insideClip()) j["clipped"] = true;
+            }
             float w = 0, h = 0;
             if (GfxSystem::drawnTextSize(*t, w, h)) j["drawn"] = {Store::decimal(w), Store::decimal(h)};
             texts.push_back(j);
@@ -107,6 +110,7 @@ nlohmann::json uiSummary() {
                 // Whether a touch at its centre reaches it (not a panel over it).
                 GameObject* hit = Ui::raycast({r.x + r.width / 2, r.y + r.height / 2});
                 j["reachable"] = hit && (hit == b->gameObject() || hit->isChildOf(b->gameObject()));
+                if (!rt->insideClip()) j["clipped"] = true;
             }
             if (b->isInteractable()) buttons.push_back(j);
             else if (shownButton(*b)) disabled.push_back(j);

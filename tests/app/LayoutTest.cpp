@@ -29,6 +29,8 @@ struct Screen {
     json input;
     const char* shown;  // the screen the run ends on ("" for the title)
     const char* wait;   // the banner the run must have shown ("" for none)
+    const char* en = "";  // a text the screen must show in English ("" for none)
+    const char* zh = "";  // and in Chinese (the design's own)
 };
 
 json press(double t, const std::string& method, int nth = 0) {
@@ -46,7 +48,14 @@ json started(std::vector<json> more = {}) {
 
 const Screen kScreens[] = {
     {"title", "Title", 1.5, json::array(), "", ""},
-    {"mission", "Classic_1", 0.5, json::array({press(0.04, "TutorialManager.NeverShowAgain")}), "mission", ""},
+    {"mission", "Classic_1", 0.5, json::array({press(0.04, "TutorialManager.NeverShowAgain")}), "mission", "",
+     "Kill every enemy", "击杀所有敌人"},
+    // A locked mode's price tapped without the coins: the refusal shows by the price.
+    {"refused", "Title", 6.7,
+     json::array({press(1, "DailyManager.clickBackDaily"), press(2.5, "StartManager.one_player"),
+                  press(4, "StartManager.activeSelectMode"), press(5, "ScrollSnapRect.NextScreen"),
+                  press(6.5, "ButtonMode.onClick_bttnUnlock")}),
+     "", "", "Not enough coins", "金币不足"},
     {"pause", "Classic_1", 6.5, started({press(6, "click_Pause")}), "pause", ""},
     // The pause shop's kill-all booster wins the level at once.
     {"win", "Classic_1", 10, started({press(6, "click_Pause"), press(6.5, "BoosterScript.OnClickBtn", 2)}), "end", "WIN!"},
@@ -90,7 +99,6 @@ bool floating(const std::string& path) { return path.find("/Effects/") != std::s
 
 TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
     using namespace brunthe::test;
-    bool sawDesignText = false;
     for (const char* lang : {"en", "zh"}) {
         for (const Screen& sc : kScreens) {
             for (const Size& size : kSizes) {
@@ -111,9 +119,10 @@ TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
                     ASSERT_EQ(banner["text"], sc.wait) << where;
                 }
                 const json& ui = r.summary["ui"];
+                bool sawText = !*sc.en;
                 std::vector<std::pair<std::string, Box>> buttons;
                 for (auto& b : ui["buttons"])
-                    if (b["reachable"] == true) buttons.emplace_back(b["path"], box(b["rect"]));  // not under a panel
+                    if (b["reachable"] == true && !b.contains("clipped")) buttons.emplace_back(b["path"], box(b["rect"]));  // not under a panel
                 for (size_t i = 0; i < buttons.size(); ++i) {
                     EXPECT_TRUE(inside(buttons[i].second, size)) << where << ": " << buttons[i].first << " leaves the window";
                     for (size_t j = i + 1; j < buttons.size(); ++j)
@@ -125,21 +134,21 @@ TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
                     if (std::string(lang) == "en") {
                         EXPECT_FALSE(hasCjk(text)) << where << ": " << path << " \"" << text << "\"";
                     }
-                    if (text == "击杀所有敌人") sawDesignText = true;
+                    if (text == (std::string(lang) == "en" ? sc.en : sc.zh)) sawText = true;
                     if (std::string(sc.wait) == "LOSE!" && path.find("/miss") != std::string::npos) {
                         EXPECT_NE(text, "√") << where << ": " << path << ": a lost level achieves no mission";
                     }
-                    if (floating(path)) continue;
+                    if (floating(path) || t.contains("clipped")) continue;
                     Box b = box(t["rect"]);
                     EXPECT_TRUE(inside(b, size)) << where << ": " << path << " \"" << text << "\" leaves the window";
                     ASSERT_TRUE(t.contains("drawn")) << where << ": " << path;
                     EXPECT_LE(t["drawn"][0].get<double>(), b.w + 1) << where << ": " << path << " \"" << text << "\" is too wide";
                     EXPECT_LE(t["drawn"][1].get<double>(), b.h + 1) << where << ": " << path << " \"" << text << "\" is too tall";
                 }
+                EXPECT_TRUE(sawText) << where << ": \"" << (std::string(lang) == "en" ? sc.en : sc.zh) << "\" is not shown";
             }
         }
     }
-    EXPECT_TRUE(sawDesignText) << "the Chinese mission panel shows the design's mission line";
 }
 
 // The title's booster shop and the pause card's sell each booster at one price,

@@ -243,6 +243,13 @@ Rect RectTransform::screenRect() const {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
+bool RectTransform::insideClip() const {
+    ui::Node n;
+    if (!ui::nodeOf(gameObject(), n)) return false;
+    Rect shown;
+    return !n.hasClip || ui::intersect(n.canvasRect(), n.clip, shown);
+}
+
 Vec2 RectTransform::screenPosition() const {
     ui::Node n;
     Canvas* c = nullptr;

@@ -137,6 +137,9 @@ public:
     Rect canvasRect() const;
     // The rectangle in screen pixels (top-left origin, y down).
     Rect screenRect() const;
+    // Whether some of it shows inside the clipping areas above it (a page of a
+    // scrolled list out of its view does not).
+    bool insideClip() const;
     // The pivot in screen pixels; setting it moves anchoredPosition.
     Vec2 screenPosition() const;
     void setScreenPosition(Vec2 screen);
