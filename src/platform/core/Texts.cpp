@@ -16,6 +16,7 @@ const std::vector<std::string> kLanguages = {"zh", "en", "vi"};
 constexpr const char* kBase = "zh";
 
 struct State {
+    std::string folder;  // the content folder the tables were read from
     std::string language = kBase;
     int generation = 0;
     std::map<std::string, TextTable> tables;
@@ -122,6 +123,13 @@ int Texts::generation() { return state().generation; }
 
 const TextTable* Texts::table(const std::string& code, std::string* error) {
     State& s = state();
+    if (s.folder != Files::contentFolder()) {
+        // Another content folder (a tool's or a test's): its own tables.
+        s.folder = Files::contentFolder();
+        s.tables.clear();
+        s.errors.clear();
+        ++s.generation;
+    }
     if (auto it = s.tables.find(code); it != s.tables.end()) return &it->second;
     if (auto it = s.errors.find(code); it != s.errors.end()) {
         if (error) *error = it->second;
