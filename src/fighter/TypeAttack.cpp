@@ -49,9 +49,11 @@ const std::pair<const char*, const char*> kKindKeys[] = {
 
 std::string hitLabel(const std::string& partTag, const std::string& kind) {
     std::string part = partTag;
-    if (partTag == tags::kHead) part = tr("hit.part.head");
+    if (partTag == tags::kHead || partTag == tags::kJudgingHead) part = tr("hit.part.head");
     else if (partTag == tags::kHand) part = tr("hit.part.hand");
     else if (partTag == tags::kLeg) part = tr("hit.part.leg");
+    else if (partTag == tags::kArm) part = tr("hit.part.arm");
+    else if (partTag == tags::kBody) part = tr("hit.part.body");
     std::string shown = kind;
     for (const auto& [name, key] : kKindKeys)
         if (kind == name) shown = tr(std::string("hit.kind.") + key);

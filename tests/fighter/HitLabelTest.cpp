@@ -16,7 +16,7 @@ TEST(HitLabel, OneLanguageForEveryPartAndKind) {
     } langs[] = {{"en", false}, {"zh", true}};
     for (const Lang& l : langs) {
         ASSERT_TRUE(Texts::setLanguage(l.code));
-        for (const char* part : {tags::kHead, tags::kHand, tags::kLeg}) {
+        for (const char* part : {tags::kHead, tags::kJudgingHead, tags::kHand, tags::kLeg, tags::kArm, tags::kBody}) {
             std::string kinds[31];
             size_t n = 0;
             for (const char* k : kTypeAttackNames) kinds[n++] = k;

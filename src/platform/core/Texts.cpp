@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "Files.h"
 #include "JsonText.h"
@@ -71,10 +72,9 @@ bool TextTable::parse(std::string_view text, const std::string& file, TextTable&
     std::string why;
     if (!JsonText::parse(text, j, why, {8, /*comments=*/false, /*uniqueKeys=*/true})) return fail("", "not valid JSON (" + why + ")");
     if (!j.is_object()) return fail("", "a table is an object");
-    static const char* kFields[] = {"language", "name", "fallback", "texts", "//"};
+    static const std::set<std::string> kFields = {"language", "name", "fallback", "texts", "//"};
     for (auto& [k, v] : j.items()) {
-        if (std::find_if(std::begin(kFields), std::end(kFields), [&](const char* f) { return k == f; }) == std::end(kFields))
-            return fail("field '" + k + "'", "unknown field");
+        if (!kFields.count(k)) return fail("field '" + k + "'", "unknown field");
         if (k != "texts" && !v.is_string()) return fail("field '" + k + "'", "needs a text");
     }
     TextTable t;
