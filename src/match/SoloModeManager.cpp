@@ -72,7 +72,11 @@ void SoloModeManager::_OnEndGame(const std::string& numberPlayer) {
     show(SoloModeEndgame, true);
     show(SoloModePauseGame, false);
     show(CanvasPlayer2, false);
-    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) show(hud->GUIPlay, false);
+    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) {
+        show(hud->GUIPlay, false);
+        // The end card names the winner; the banner would show through it.
+        if (CountdownReadyEffect* banner = hud->panelWin_Lose.get()) banner->hide();
+    }
 }
 
 // ---- WinP
