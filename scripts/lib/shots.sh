@@ -22,6 +22,8 @@ shots_begin() {
   trap 'rm -rf "$work"' EXIT
   mkdir -p "$out"
   shots_n=0
+  # SHOTS_ARGS: more flags for every run ("--size 1024x768 --lang en").
+  read -r -a shots_args <<< "${SHOTS_ARGS:-}"
 }
 
 # shots_png FRAME: the file name of FRAME's screenshot.
@@ -63,7 +65,7 @@ shots_run() {
   local name=$1 seed=$2
   shift 2
   rm -rf "$work/$name"
-  "$bin" --headless --seed "$seed" --data-dir "$work/$name" --events "$work/$name.jsonl" "$@" >/dev/null
+  "$bin" --headless --seed "$seed" --data-dir "$work/$name" --events "$work/$name.jsonl" "${shots_args[@]}" "$@" >/dev/null
 }
 
 # shots_shot FILE SEED FRAME ARGS...: the run again on a fresh data folder, up to FRAME, kept as $out/FILE.
@@ -71,7 +73,7 @@ shots_shot() {
   local file=$1 seed=$2 frame=$3
   shift 3
   rm -rf "$work/shot"
-  "$bin" --headless --seed "$seed" --data-dir "$work/shot-data-$shots_n" --frames "$frame" --screenshots "$work/shot" \
+  "$bin" --headless --seed "$seed" --data-dir "$work/shot-data-$shots_n" --frames "$frame" --screenshots "$work/shot" "${shots_args[@]}" \
     --every "$(shots_every "$frame")" "$@" >/dev/null
   shots_keep "$work/shot" "$frame" "$file"
   shots_n=$((shots_n + 1))

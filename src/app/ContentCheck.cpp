@@ -10,6 +10,7 @@
 #include "Engine.h"
 #include "MenuArt.h"
 #include "Sprites.h"
+#include "Texts.h"
 #include "WeaponAssets.h"
 
 namespace brunthe {
@@ -40,6 +41,8 @@ void collect(const json& j, const std::string& file, const std::string& object, 
     std::string here = object;
     if (auto n = j.find("name"); n != j.end() && n->is_string())
         here = object.empty() ? n->get<std::string>() : object + "/" + n->get<std::string>();
+    if (auto t = j.find("type"); t != j.end() && *t == "Text")
+        if (auto k = j.find("key"); k != j.end() && k->is_string()) out.push_back({file, here, "key", k->get<std::string>()});
     for (auto& [key, v] : j.items()) {
         const bool named = kTemplateFields.count(key) || kSpriteFields.count(key) || kClipFields.count(key);
         if (named) {
@@ -122,8 +125,16 @@ std::vector<std::string> checkContent(Engine& engine) {
         for (auto& m : (*cat)["modes"])
             if (m.is_object() && m.contains("imageMode") && m["imageMode"].is_string())
                 names.push_back({"content/catalogue.json", m.value("keyMode", ""), "imageMode", m["imageMode"].get<std::string>()});
+    // Every language's table reads whole; a text's key is in the tables that
+    // are complete (Chinese and English; a further language may fall back).
+    for (const std::string& code : Texts::languages())
+        if (!Texts::table(code, &error)) faults.push_back(error);
     for (const Named& n : names) {
-        if (n.name.empty()) continue;
+        if (n.field == "key")
+            for (const char* code : {"zh", "en"})
+                if (const TextTable* t = Texts::table(code); t && !t->texts.count(n.name))
+                    faults.push_back(fault(n, "no text '" + n.name + "' in content/texts/" + code + ".json"));
+        if (n.name.empty() || n.field == "key") continue;
         if (kSpriteFields.count(n.field) && !Sprites::has(n.name)) faults.push_back(fault(n, "no sprite '" + n.name + "'"));
         if (kClipFields.count(n.field) && !AudioClips::has(n.name)) faults.push_back(fault(n, "no clip '" + n.name + "'"));
     }

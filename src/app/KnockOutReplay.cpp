@@ -1,5 +1,7 @@
 #include "KnockOutReplay.h"
 
+#include "Texts.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -209,7 +211,7 @@ void KnockOutReplay::run(const std::function<bool()>& quit) {
         const bool shown = !skipped && at >= from - 1e-9 && at <= to + 1e-9;
         auto view = shown ? GfxSystem::ReplayView::Shown : GfxSystem::ReplayView::Hidden;
         if (gfx && gfx->replayView() != view) {
-            gfx->setReplayView(view, kCaption, kSkipHint);
+            gfx->setReplayView(view, tr("replay.caption"), tr("replay.skip"));
             if (shown) {
                 shownSince = Clock::now();
                 shownSeconds = 0;

@@ -40,8 +40,6 @@ public:
     static constexpr double kLead = 3.0;  // real seconds shown before the knock-out
     static constexpr double kTail = 0.8;  // and after it
     static constexpr double kSlow = 3.0;  // a window shows them this many times slower
-    static constexpr const char* kCaption = "回放 REPLAY";
-    static constexpr const char* kSkipHint = "点击跳过 TAP TO SKIP";
 
     struct Setup {
         Engine* engine = nullptr;

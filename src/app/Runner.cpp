@@ -40,6 +40,7 @@
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Systems.h"
+#include "Texts.h"
 #include "Time.h"
 #include "TitleFlow.h"
 #include "Version.h"
@@ -59,6 +60,7 @@ struct Options {
     double dt = 1.0 / 60.0;
     unsigned long long seed = 1;
     std::string dataDir, date, input, events, summary, screenshots;
+    std::string lang;  // --lang: the shown language for this run (not stored)
     std::string writeClips;  // --write-clips: the folder the clips go to, and nothing runs
     bool checkContent = false;  // --check-content: the content's check alone
     bool helpOnly = false;      // --help: the usage was printed
@@ -186,6 +188,12 @@ const Flag kFlags[] = {
      [](const std::string& v, Options& o, std::string& why) {
          if (!Files::usableFolder(v, why)) return false;
          o.screenshots = v;
+         return true;
+     }},
+    {"lang", "zh|en|vi",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (!Texts::known(v)) return why = "needs one of zh, en, vi", false;
+         o.lang = v;
          return true;
      }},
     {"write-clips", "DIR",
@@ -628,12 +636,27 @@ int checkContentOnly() {
     return 0;
 }
 
+// The shown language: --lang, else the stored choice, else (in a window) the
+// system's preferred locale; a headless run without either shows Chinese, the
+// same on every machine.
+void chooseLanguage(const Options& o) {
+    std::string code = o.lang;
+    if (code.empty()) code = Store::getString(keys::LANGUAGE);
+    if (!Texts::known(code) && !o.headless) {
+        code = Texts::fromLocales(GfxSystem::preferredLocales());
+        if (code.empty()) code = "en";
+    }
+    if (!Texts::known(code)) code = "zh";
+    Texts::setLanguage(code);
+}
+
 // The engine's life: its systems, the phone side, the first scene and the
 // frames. Returns the run's exit code.
 int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples) {
     InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
     Engine engine;
     Systems systems(engine, o.headless);
+    chooseLanguage(o);
     if (o.width > 0)
         if (GfxSystem* g = GfxSystem::current()) g->resize(o.width, o.height);  // a window keeps its own size
     // Every file before the first frame: a fault stops the run, not a scene later.

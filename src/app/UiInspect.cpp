@@ -11,6 +11,7 @@
 #include "Events.h"
 #include "GUIManager.h"
 #include "GUIScreenSpace.h"
+#include "GfxSystem.h"
 #include "Store.h"
 #include "Ui.h"
 
@@ -47,6 +48,18 @@ int canvasOrder(const GameObject* o) {
 
 bool visibleText(const Text& t) { return !t.text.empty() && t.inheritedAlpha() > 0.01f; }
 
+// A button a player sees though it cannot be pressed now: active, and its picture not faded out.
+bool shownButton(const Button& b) {
+    if (!b.gameObject()->activeInHierarchy()) return false;
+    auto* img = b.getComponent<Image>();
+    return !img || img->inheritedAlpha() > 0.01f;
+}
+
+// [x, y, w, h] in window pixels, to two decimals.
+nlohmann::json rectJson(const Rect& r) {
+    return {Store::decimal(r.x), Store::decimal(r.y), Store::decimal(r.width), Store::decimal(r.height)};
+}
+
 }  // namespace
 
 std::vector<std::string> buttonMethods(const Button& b) {
@@ -74,16 +87,36 @@ Button* findPressable(const std::string& method, int nth) {
 }
 
 nlohmann::json uiSummary() {
-    nlohmann::json texts = nlohmann::json::array(), buttons = nlohmann::json::array();
+    nlohmann::json texts = nlohmann::json::array(), buttons = nlohmann::json::array(), disabled = nlohmann::json::array();
     Engine* e = Engine::get();
     if (e) {
-        for (Text* t : e->findObjectsOfType<Text>())
-            if (visibleText(*t)) texts.push_back({{"path", t->gameObject()->path()}, {"text", t->text}});
-        for (Button* b : e->findObjectsOfType<Button>())
-            if (b->isInteractable())
-                buttons.push_back({{"path", b->gameObject()->path()}, {"methods", buttonMethods(*b)}});
+        for (Text* t : e->findObjectsOfType<Text>()) {
+            t->refresh();
+            if (!visibleText(*t)) continue;
+            nlohmann::json j = {{"path", t->gameObject()->path()}, {"text", t->text}};
+            if (auto* rt = t->getComponent<RectTransform>()) {
+                j["rect"] = rectJson(rt->screenRect());
+                if (!rt->insideClip()) j["clipped"] = true;
+            }
+            float w = 0, h = 0;
+            if (GfxSystem::drawnTextSize(*t, w, h)) j["drawn"] = {Store::decimal(w), Store::decimal(h)};
+            texts.push_back(j);
+        }
+        for (Button* b : e->findObjectsOfType<Button>()) {
+            nlohmann::json j = {{"path", b->gameObject()->path()}, {"methods", buttonMethods(*b)}};
+            if (auto* rt = b->getComponent<RectTransform>()) {
+                Rect r = rt->screenRect();
+                j["rect"] = rectJson(r);
+                // Whether a touch at its centre reaches it (not a panel over it).
+                GameObject* hit = Ui::raycast({r.x + r.width / 2, r.y + r.height / 2});
+                j["reachable"] = hit && (hit == b->gameObject() || hit->isChildOf(b->gameObject()));
+                if (!rt->insideClip()) j["clipped"] = true;
+            }
+            if (b->isInteractable()) buttons.push_back(j);
+            else if (shownButton(*b)) disabled.push_back(j);
+        }
     }
-    return {{"texts", texts}, {"buttons", buttons}};
+    return {{"texts", texts}, {"buttons", buttons}, {"disabled", disabled}};
 }
 
 nlohmann::json matchSummary() {

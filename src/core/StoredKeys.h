@@ -21,6 +21,7 @@ inline constexpr const char* MUSIC = "MUSIC";
 inline constexpr const char* SOUND = "SOUND";
 inline constexpr const char* VIBRATION = "VIBRATION";
 inline constexpr const char* GAMESPEED = "GAMESPEED";  // float
+inline constexpr const char* LANGUAGE = "LANGUAGE";    // "zh", "en", "vi"; none: the system's locale
 inline constexpr const char* JOY_LEFT = "JOY_LEFT";
 inline constexpr const char* NEVERSHOWAGAIN = "NEVERSHOWAGAIN";
 inline constexpr const char* BOOSTER_HEALTH = "BOOSTER_HEALTH";

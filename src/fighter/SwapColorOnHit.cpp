@@ -548,13 +548,14 @@ void SwapColorOnHit::revivePlayer() {
 }
 
 void SwapColorOnHit::waitEndFrame(Vec2 pos, std::string nameHit, std::string useSkill) {
-    startSequence(textSeq(pos, nameHit + " " + useSkill));
+    startSequence(textSeq(pos, nameHit + " " + useSkill, hitLabel(nameHit, useSkill)));
 }
 
-Seq SwapColorOnHit::textSeq(Vec2 pos, std::string text) {
+// `text` is the label as the log names it; `shown` the one the player reads.
+Seq SwapColorOnHit::textSeq(Vec2 pos, std::string text, std::string shown) {
     co_await EndOfFrame{};
-    if (Events::enabled()) Events::emit("text", {{"text", text}, {"position", {pos.x, pos.y}}});
-    if (auto* fx = port<HitEffectsPort>()) fx->skillText(pos, text);
+    if (Events::enabled()) Events::emit("text", {{"text", text}, {"shown", shown}, {"position", {pos.x, pos.y}}});
+    if (auto* fx = port<HitEffectsPort>()) fx->skillText(pos, shown);
 }
 
 // ---------------------------------------------------------------- pushes

@@ -139,7 +139,7 @@ private:
 
     Seq shieldSeq();
     Seq blockDameSeq();
-    Seq textSeq(Vec2 pos, std::string text);
+    Seq textSeq(Vec2 pos, std::string text, std::string shown);
     Seq delayAddForceSeq();
     Seq attackedSeq();
     Seq fixLegSeq();

@@ -5,8 +5,62 @@
 
 #include "FighterPorts.h"
 #include "Registry.h"
+#include "Tags.h"
+#include "Texts.h"
 
 namespace brunthe {
+
+namespace {
+
+// Each kind's key in the language tables ("hit.kind.<key>").
+const std::pair<const char*, const char*> kKindKeys[] = {
+    {"KICK", "kick"},
+    {"PUNCH", "punch"},
+    {"STICK", "stick"},
+    {"SWORD", "sword"},
+    {"DAGGER", "dagger"},
+    {"BATON", "baton"},
+    {"GLOVES", "gloves"},
+    {"NUNCHAKU", "nunchaku"},
+    {"SPIKES", "spikes"},
+    {"PISTOL", "pistol"},
+    {"BULLET", "bullet"},
+    {"MAC10", "mac10"},
+    {"AXE", "axe"},
+    {"BUTT", "butt"},
+    {"飞踢", "flying_kick"},
+    {"猛锤", "hammer"},
+    {"敲击", "knock"},
+    {"刀砍", "slash"},
+    {"闪避", "dodge"},
+    {"警棍", "club"},
+    {"拳击", "boxing"},
+    {"双截棍", "flail"},
+    {"尖刺", "spike"},
+    {"射击", "shoot"},
+    {"枪击", "gunshot"},
+    {"冲锋枪", "smg"},
+    {"斧头猛砍", "axe_chop"},
+    {"撞击", "ram"},
+    {"反击", "counter"},
+    {"BOUNCE", "bounce"},
+};
+
+}  // namespace
+
+std::string hitLabel(const std::string& partTag, const std::string& kind) {
+    std::string part = partTag;
+    if (partTag == tags::kHead || partTag == tags::kJudgingHead) part = tr("hit.part.head");
+    else if (partTag == tags::kHand) part = tr("hit.part.hand");
+    else if (partTag == tags::kLeg) part = tr("hit.part.leg");
+    else if (partTag == tags::kArm) part = tr("hit.part.arm");
+    else if (partTag == tags::kBody) part = tr("hit.part.body");
+    std::string shown = kind;
+    for (const auto& [name, key] : kKindKeys)
+        if (kind == name) shown = tr(std::string("hit.kind.") + key);
+    if (part.empty()) return shown;
+    return shown.empty() ? part : part + " " + shown;
+}
 
 std::string typeAttackName(TYPE_ATTACK t) {
     auto i = static_cast<size_t>(t);

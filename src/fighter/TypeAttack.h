@@ -47,8 +47,11 @@ inline constexpr std::array<const char*, 29> kTypeAttackNames = {
     "拳击", "双截棍", "尖刺", "射击", "枪击", "冲锋枪", "斧头猛砍", "撞击", "反击",
 };
 
-// The display text of a kind; empty for a value outside the list.
+// The name of a kind (as content and the event log write it); empty for a value outside the list.
 std::string typeAttackName(TYPE_ATTACK t);
+// A hit's floating label in the shown language: the body part's tag ("头部")
+// and the blow's kind ("KICK", "刀砍", "BOUNCE"); an unknown part or kind shows as given.
+std::string hitLabel(const std::string& partTag, const std::string& kind);
 
 class TypeAttack : public Component {
     BRUNTHE_COMPONENT(TypeAttack)

@@ -20,6 +20,7 @@
 #include "StoredKeys.h"
 #include "Tags.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -242,12 +243,12 @@ void ContinueScript::start() {
                         name = m.nameUI;
                         break;
                     }
-            txtInfo->text = "< " + name + " " + std::to_string(levelName) + " >";
+            txtInfo->text = Texts::format("end.mode_level", {name, std::to_string(levelName)});
         } else {
-            txtInfo->text = "< 不可选的 >";
+            txtInfo->text = tr("end.not_available");
         }
     }
-    if (txtbestKIll) txtbestKIll->text = "< best kill = " + std::to_string(bestkill) + " >";
+    if (txtbestKIll) txtbestKIll->text = Texts::format("end.best_kill", {std::to_string(bestkill)});
 }
 
 void ContinueScript::OnClickContinue() {

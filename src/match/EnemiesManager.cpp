@@ -14,6 +14,7 @@
 #include "Registry.h"
 #include "Tags.h"
 #include "VikingSpawnEnemy.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -102,7 +103,7 @@ Seq EnemiesManager::victory() {
         if (modeSolo)
             hud->setTextSoloMode("2");
         else if (gm && gm->endMode)
-            hud->setTextOnWin_Lose(RAMMode::nameUI + "\nCompleted!");
+            hud->setTextOnWin_Lose(Texts::format("hud.mode_completed", {RAMMode::nameUI}));
         else
             hud->setTextOnWin();
     }

@@ -13,6 +13,7 @@
 #include "Sta.h"
 #include "Time.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -97,7 +98,7 @@ void GUIScreenSpace::start() {
     if (endLessMode) {
         if (txtCoin) txtCoin->gameObject()->setActive(false);
         if (GameObject* t = gameObject()->find("GUIPlay/txtTitle")) txtTitleTime = t->getComponent<Text>();
-        if (txtTitleTime) txtTitleTime->text = "kill :";
+        if (txtTitleTime) txtTitleTime->text = tr("hud.kill");
     }
     if (twoPlayer) show(CanvasPlayerSecond, false);
 }
@@ -131,15 +132,15 @@ void GUIScreenSpace::setTextOnWin_Lose(const std::string& text) {
     jingle("win");  // the mode's last level won
 }
 void GUIScreenSpace::setTextOnWin() {
-    banner("WIN!");
+    banner(tr("hud.win"));
     jingle("win");
 }
 void GUIScreenSpace::setTextOnLose() {
-    banner("LOSE!");
+    banner(tr("hud.lose"));
     jingle("lose");
 }
 void GUIScreenSpace::setTextOnCompletedMode(const std::string& nameMode) { banner(nameMode); }
-void GUIScreenSpace::setTextSoloMode(const std::string& text) { banner("Player " + text + " win !"); }
+void GUIScreenSpace::setTextSoloMode(const std::string& text) { banner(Texts::format("hud.player_wins", {text})); }
 
 void GUIScreenSpace::clearBanner() {
     if (panelWin_Lose) panelWin_Lose->hide();

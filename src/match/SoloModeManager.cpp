@@ -5,6 +5,7 @@
 #include "GUIScreenSpace.h"
 #include "Registry.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -67,11 +68,15 @@ void SoloModeManager::click_Menu() {
 }
 
 void SoloModeManager::_OnEndGame(const std::string& numberPlayer) {
-    if (txtTitle) txtTitle->text = "player " + numberPlayer + " win !";
+    if (txtTitle) txtTitle->text = Texts::format("hud.versus_wins", {numberPlayer});
     show(SoloModeEndgame, true);
     show(SoloModePauseGame, false);
     show(CanvasPlayer2, false);
-    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) show(hud->GUIPlay, false);
+    if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get()) {
+        show(hud->GUIPlay, false);
+        // The end card names the winner; the banner would show through it.
+        if (CountdownReadyEffect* banner = hud->panelWin_Lose.get()) banner->hide();
+    }
 }
 
 // ---- WinP
@@ -85,9 +90,9 @@ void WinP::awake() { t = getComponent<Text>(); }
 
 void WinP::update() {
     if (!t) return;
-    if (t->text == "player 1 win !")
+    if (t->text == Texts::format("hud.versus_wins", {"1"}))
         show(ima1, true);
-    else if (t->text == "player 2 win !")
+    else if (t->text == Texts::format("hud.versus_wins", {"2"}))
         show(ima2, true);
 }
 

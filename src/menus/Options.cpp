@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include "AudioPlayers.h"
 #include "BadLogic.h"
 #include "CoreManager.h"
+#include "Engine.h"
 #include "Events.h"
 #include "FirstRun.h"
 #include "MenuParts.h"
@@ -14,6 +16,7 @@
 #include "Sprites.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Texts.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -22,12 +25,14 @@ BRUNTHE_REGISTER_COMPONENT(OptionChil);
 BRUNTHE_REGISTER_COMPONENT(OptionManager);
 BRUNTHE_REGISTER_COMPONENT(SpeedgameScript);
 BRUNTHE_REGISTER_COMPONENT(SidePaletteTint);
+BRUNTHE_REGISTER_COMPONENT(LanguageChoice);
 BRUNTHE_UI_ACTION(OptionChil, OnClickButton);
 BRUNTHE_UI_ACTION(OptionManager, clickActiveLeft);
 BRUNTHE_UI_ACTION(OptionManager, clickActiveRight);
 BRUNTHE_UI_ACTION(OptionManager, clickOpJoy);
 BRUNTHE_UI_ACTION(OptionManager, clickBack);
 BRUNTHE_UI_ACTION(OptionManager, FankuiClick);
+BRUNTHE_UI_ACTION(LanguageChoice, next);
 BRUNTHE_UI_ACTION(OptionManager, CloseFankui);
 BRUNTHE_UI_ACTION(OptionManager, OpenUserAgree);
 BRUNTHE_UI_ACTION(SpeedgameScript, onChangeValue);
@@ -147,6 +152,33 @@ std::string SpeedgameScript::shortDecimal(float v) {
     return s;
 }
 
+void LanguageChoice::fields(FieldVisitor& f) { f("txtValue", txtValue); }
+
+void LanguageChoice::start() {
+    if (!txtValue) txtValue = getComponentInChildren<Text>(true);
+    showValue();
+}
+
+void LanguageChoice::showValue() {
+    const TextTable* t = Texts::table(Texts::language());
+    std::string name = t && !t->name.empty() ? t->name : Texts::language();
+    if (txtValue) txtValue->text = Texts::format("options.language_button", {name});
+}
+
+void LanguageChoice::next() {
+    const auto& all = Texts::languages();
+    auto at = std::find(all.begin(), all.end(), Texts::language());
+    std::string code = at == all.end() || at + 1 == all.end() ? all.front() : *(at + 1);
+    Texts::setLanguage(code);
+    Store::setString(keys::LANGUAGE, code);
+    Store::save();
+    Text::refreshAll();
+    // The texts made by code say it again in the new language.
+    for (SpeedgameScript* s : Engine::current().findObjectsOfType<SpeedgameScript>()) s->showValue();
+    showValue();
+    Events::emit("language", {{"language", code}});
+}
+
 void SpeedgameScript::fields(FieldVisitor& f) {
     f("slider", slider);
     f("txtInfo", txtInfo);
@@ -157,14 +189,18 @@ void SpeedgameScript::start() {
     starting_ = true;
     if (slider) slider->setValueWithoutNotify(v);
     starting_ = false;
-    if (txtInfo) txtInfo->text = "灵敏度: " + shortDecimal(v);
+    showValue();
     if (slider) slider->onValueChanged.push_back([this](float) { onChangeValue(); });
+}
+
+void SpeedgameScript::showValue() {
+    if (txtInfo) txtInfo->text = Texts::format("options.sensitivity", {shortDecimal(Store::getFloat(keys::GAMESPEED))});
 }
 
 void SpeedgameScript::onChangeValue() {
     if (!slider || starting_) return;
     float v = roundTenth(slider->value());
-    if (txtInfo) txtInfo->text = "灵敏度: " + shortDecimal(v);
+    if (txtInfo) txtInfo->text = Texts::format("options.sensitivity", {shortDecimal(v)});
     Store::setFloat(keys::GAMESPEED, v);
     Store::save();
 }

@@ -53,6 +53,21 @@ public:
     void OpenUserAgree();
 };
 
+// The language button: shows the shown language and steps to the next one,
+// which every keyed text takes at once and the store keeps.
+class LanguageChoice : public Component {
+    BRUNTHE_COMPONENT(LanguageChoice)
+public:
+    Ref<Text> txtValue;  // none: the first text below
+
+    void fields(FieldVisitor& f) override;
+    void start() override;
+    void next();
+
+private:
+    void showValue();
+};
+
 class SpeedgameScript : public Component {
     BRUNTHE_COMPONENT(SpeedgameScript)
 public:
@@ -61,6 +76,7 @@ public:
 
     void fields(FieldVisitor& f) override;
     void start() override;
+    void showValue();  // the sensitivity line from the stored value
     void onChangeValue();
 
     // v rounded to one decimal, a half to the even digit (0.25 -> 0.2, 0.75 -> 0.8).

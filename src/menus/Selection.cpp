@@ -15,6 +15,7 @@
 #include "StoredKeys.h"
 #include "TitleFlow.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -250,7 +251,7 @@ void AutoSetInfoLevel::start() {
     for (auto& t : txtMode)
         if (t) t->text = name + " " + RAMMode::nameLevel;
     for (auto& t : txtLevel)
-        if (t) t->text = "Level " + RAMMode::nameLevel;
+        if (t) t->text = Texts::format("select.level", {RAMMode::nameLevel});
 }
 
 void AutoTakeTotalStar::start() {

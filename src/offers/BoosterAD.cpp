@@ -8,6 +8,7 @@
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -28,7 +29,7 @@ void BoosterAD::fields(FieldVisitor& f) {
 void BoosterAD::awake() { instance = this; }
 
 void BoosterAD::refreshStock() {
-    if (t) t->text = "X " + std::to_string(Store::getInt(keys::BOOSTER_KILL));
+    if (t) t->text = Texts::format("count.times", {std::to_string(Store::getInt(keys::BOOSTER_KILL))});
 }
 
 void BoosterAD::onEnable() {

@@ -18,6 +18,7 @@
 #include "StoredKeys.h"
 #include "Tags.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -181,7 +182,7 @@ void Item_Booster::onEnable() {
 }
 
 void Item_Booster::setValueText(int val) {
-    if (txtValue) txtValue->text = "X " + std::to_string(val);
+    if (txtValue) txtValue->text = Texts::format("count.times", {std::to_string(val)});
 }
 
 void Item_Booster::OnClickBuy() {
@@ -195,7 +196,7 @@ void Item_Booster::OnClickBuy() {
     emitCoins(-price);
     if (Booster_Item* shop = booster_item.get()) {
         if (shop->txtCoin) shop->txtCoin->text = std::to_string(CoinManager::coin);
-        if (shop->eventbuy) shop->eventbuy->setText(keyUI);
+        if (shop->eventbuy) shop->eventbuy->setText(Texts::has(keyUI) ? tr(keyUI) : keyUI);
     }
     UpdateBooster();
 }

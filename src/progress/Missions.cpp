@@ -17,6 +17,7 @@
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Ui.h"
+#include "Texts.h"
 
 namespace brunthe {
 
@@ -142,14 +143,14 @@ void MissionManager::awake() {
     cCur = Store::getInt(missionKey(mode, level, 'C')) == 1;
     if (!Instance) Instance = this;
     a = b = c = false;
-    missAConfig = {"击杀所有敌人", aCur, 0};
-    missBConfig = {"不使用任何道具", bCur, 0};
+    missAConfig = {tr("mission.kill_all"), aCur, 0};
+    missBConfig = {tr("mission.no_boosters"), bCur, 0};
     if (missC == MISSION::HEALTH_LEFT) {
         missC_is_2 = false;
-        missCConfig = {"> " + shortDecimal(rate_health_left) + "% 生命值", cCur, rate_health_left};
+        missCConfig = {Texts::format("mission.health_left", {shortDecimal(rate_health_left)}), cCur, rate_health_left};
     } else {
         missC_is_2 = true;
-        missCConfig = {"在 " + shortDecimal(completeInSeconds) + " 秒内完成", cCur, completeInSeconds};
+        missCConfig = {Texts::format("mission.in_seconds", {shortDecimal(completeInSeconds)}), cCur, completeInSeconds};
     }
     for (auto& l : loadInfo)
         if (l) l->setInfoAll();
@@ -159,9 +160,10 @@ void MissionManager::_setAllMisssion(bool win, const std::string& nameMode, cons
     _nameMode = nameMode;
     _nameLevel = nameLevel;
     int stars = checkMissionCompleted(win);
+    // A defeat achieves no mission and earns no stars, whatever the fight or
+    // the earlier wins hold.
     for (auto& l : loadInfo)
-        if (l) l->SetCompletedMission(a, b, c);
-    // A defeat earns no stars, whatever the earlier wins hold.
+        if (l) l->SetCompletedMission(win && a, win && b, win && c);
     if (starRow) starRow->show(win ? stars : 0);
     Events::emit("mission", {{"a", a}, {"b", b}, {"c", c}, {"stars", stars}, {"num", num}});
 }
@@ -187,7 +189,7 @@ int MissionManager::checkMissionCompleted(bool win) {
     num += (a ? 1 : 0) + (b ? 1 : 0) + (c ? 1 : 0);
     if (starNum) starNum->text = std::to_string(num * 50);
     if (starNumReward) starNumReward->text = std::to_string(num);
-    if (JC) JC->text = std::to_string(num * 100) + "%加成";
+    if (JC) JC->text = Texts::format("mission.bonus", {std::to_string(num * 100)});
     if (win) {
         CoinManager::coin += num * 50;
         CoinManager::UpCoin();

@@ -133,7 +133,7 @@ TEST(Boosters, BuyingTakesThePriceAndAddsOne) {
         if (c.bought) {
             EXPECT_EQ(m.object("GUIManager/GUI_/panelPause/Card/ShopCoins/txtCoin")->getComponent<Text>()->text, "0");
             EXPECT_EQ(m.object("GUIManager/GUI_/panelPause/Card/Notice/txtTitle")->getComponent<Text>()->text,
-                      "生命 Health +1");
+                      "生命 +1");
             // The slot sells into the running match: using it spends from the new stock.
             EXPECT_EQ(m.object(std::string(kSlots) + "bthealth/Count/txtInfo")->getComponent<Text>()->text, "2");
             m.press("OnClickBtn");

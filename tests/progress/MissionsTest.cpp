@@ -136,7 +136,7 @@ TEST(Missions, ADefeatStoresAndPaysNothingButARevivedWinCountsBothJudgements) {
     m.seconds(1.1);
     MissionManager& mm = *MissionManager::Instance;
     EXPECT_EQ(mm.num, 2) << "no booster, in time";
-    EXPECT_EQ(marks(m, kEnd), "-XX");
+    EXPECT_EQ(marks(m, kEnd), "---") << "a defeat shows no mission achieved";
     EXPECT_EQ(litStars(m), "...");
     EXPECT_EQ(CoinManager::coin, before);
     EXPECT_EQ(Store::getInt("Classic2"), kLevelOpen);

@@ -142,9 +142,27 @@ SDL_FRect GfxSystem::Impl::toScreen(Canvas* c, const Rect& r) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
+float GfxSystem::Impl::pixelsPerCanvasUnit(Canvas* canvas) {
+    return (canvas->canvasToScreen({0, 100}) - canvas->canvasToScreen({0, 0})).length() / 100;
+}
+
+bool GfxSystem::drawnTextSize(Text& t, float& w, float& h) {
+    GfxSystem* g = current();
+    ui::Node n;
+    Canvas* canvas = nullptr;
+    if (!g || !ui::nodeOf(t.gameObject(), n, &canvas) || !canvas) return false;
+    float ppcu = Impl::pixelsPerCanvasUnit(canvas);
+    if (ppcu <= 0) return false;
+    Impl::TextTex* tt = g->impl_->layoutText(t, n, Impl::toScreen(canvas, n.canvasRect()), ppcu);
+    if (!tt) return false;
+    w = tt->w * std::abs(n.map.s.x);
+    h = tt->h * std::abs(n.map.s.y);
+    return true;
+}
+
 void GfxSystem::Impl::drawCanvas(Canvas* canvas) {
     // Pixels per canvas unit (before the nodes' own scales).
-    float ppcu = (canvas->canvasToScreen({0, 100}) - canvas->canvasToScreen({0, 0})).length() / 100;
+    float ppcu = pixelsPerCanvasUnit(canvas);
     if (ppcu <= 0) return;
     // A world-space canvas moves with the world's drawing shift (screen pixels, y down).
     Vec2 shift{0, 0};
@@ -224,37 +242,42 @@ void GfxSystem::Impl::drawImage(Image& img, const ui::Node& n, SDL_FRect dst, fl
     drawSpriteRect(s, dst, c, img.type == Image::Type::Sliced, scale * 100 / s->pixelsPerUnit);
 }
 
-void GfxSystem::Impl::drawText(Text& t, const ui::Node& n, SDL_FRect dst, float ppcu) {
-    if (t.text.empty()) return;
+// The picture of a text as drawn in `dst`: at its size, or smaller until it
+// fits its rectangle (down to minSize; a best-fit text is sized so on purpose,
+// any other text only when it would not fit otherwise).
+GfxSystem::Impl::TextTex* GfxSystem::Impl::layoutText(Text& t, const ui::Node& n, SDL_FRect dst, float ppcu) {
+    t.refresh();
+    if (t.text.empty()) return nullptr;
     int align = static_cast<int>(t.alignment) % 3;
-    int valign = static_cast<int>(t.alignment) / 3;
     float sx = std::abs(n.map.s.x), sy = std::abs(n.map.s.y);
-    if (sx <= 0 || sy <= 0) return;
+    if (sx <= 0 || sy <= 0) return nullptr;
     // Render at the unscaled size; animations scale the picture.
     float localW = dst.w / sx, localH = dst.h / sy;
     int px = std::max(4, static_cast<int>(std::lround(t.fontSize * ppcu)));
     int wrap = t.wrap ? std::max(1, static_cast<int>(std::floor(localW))) : 0;
+    std::string key = t.text + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrap) + '\x1f' +
+                      std::to_string(static_cast<int>(localH)) + '\x1f' + std::to_string(static_cast<int>(localW));
+    auto it = fitted.find(key);
+    if (it != fitted.end()) return textTexture(t.text, it->second, wrap, align);
+    int minPx = std::min(px, std::max(4, static_cast<int>(std::lround(t.minSize * ppcu))));
+    int size = px;
     TextTex* tt = nullptr;
-    if (t.bestFit) {
-        std::string key = t.text + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(wrap) + '\x1f' +
-                          std::to_string(static_cast<int>(localH));
-        auto it = fitted.find(key);
-        int minPx = std::max(4, static_cast<int>(std::lround(t.minSize * ppcu)));
-        if (it == fitted.end()) {
-            int size = px;
-            while (true) {
-                tt = textTexture(t.text, size, wrap, align);
-                if (!tt || size <= minPx || (tt->w <= localW + 1 && tt->h <= localH + 1)) break;
-                size = std::max(minPx, static_cast<int>(size * 0.9f));
-            }
-            fitted[key] = size;
-            if (fitted.size() > 2000) fitted.clear();
-        } else {
-            tt = textTexture(t.text, it->second, wrap, align);
-        }
-    } else {
-        tt = textTexture(t.text, px, wrap, align);
+    while (true) {
+        tt = textTexture(t.text, size, wrap, align);
+        if (!tt || size <= minPx || (tt->w <= localW + 1 && tt->h <= localH + 1)) break;
+        size = std::max(minPx, static_cast<int>(size * 0.9f));
     }
+    fitted[key] = size;
+    if (fitted.size() > 2000) fitted.clear();
+    return tt;
+}
+
+void GfxSystem::Impl::drawText(Text& t, const ui::Node& n, SDL_FRect dst, float ppcu) {
+    TextTex* tt = layoutText(t, n, dst, ppcu);
+    int align = static_cast<int>(t.alignment) % 3;
+    int valign = static_cast<int>(t.alignment) / 3;
+    float sx = std::abs(n.map.s.x), sy = std::abs(n.map.s.y);
+    int px = std::max(4, static_cast<int>(std::lround(t.fontSize * ppcu)));
     if (!tt) return;
     float w = tt->w * sx, h = tt->h * sy;
     float x = align == 0 ? dst.x : align == 1 ? dst.x + (dst.w - w) / 2 : dst.x + dst.w - w;

@@ -88,6 +88,8 @@ struct GfxSystem::Impl {
     TTF_Font* font(int px);
 
     TextTex* textTexture(const std::string& s, int px, int wrapPx, int align);
+    TextTex* layoutText(Text& t, const ui::Node& n, SDL_FRect dst, float ppcu);
+    static float pixelsPerCanvasUnit(Canvas* canvas);
 
     void evictTexts();
 
@@ -108,7 +110,7 @@ struct GfxSystem::Impl {
     void drawParticles(ParticleSystem& ps, Camera& cam, float ppu);
 
     // ---- UI
-    SDL_FRect toScreen(Canvas* c, const Rect& r);
+    static SDL_FRect toScreen(Canvas* c, const Rect& r);
 
     void drawCanvas(Canvas* canvas);
 

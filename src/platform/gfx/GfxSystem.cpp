@@ -335,4 +335,14 @@ int Vibration::count() { return vibrations; }
 void Vibration::setMuted(bool on) { muted = on; }
 void Vibration::resetCount() { vibrations = 0; }
 
+std::vector<std::string> GfxSystem::preferredLocales() {
+    std::vector<std::string> out;
+    if (SDL_Locale* list = SDL_GetPreferredLocales()) {
+        for (SDL_Locale* l = list; l->language; ++l)
+            out.push_back(std::string(l->language) + (l->country ? std::string("_") + l->country : std::string()));
+        SDL_free(list);
+    }
+    return out;
+}
+
 }  // namespace brunthe

@@ -20,6 +20,7 @@
 namespace brunthe {
 
 struct TapeInput;
+class Text;
 
 struct GfxOptions {
     bool headless = false;
@@ -74,6 +75,11 @@ public:
     // Whether the UI font has a glyph for every character of a UTF-8 text;
     // `missing` receives the first code point without one.
     static bool fontCovers(const std::string& utf8, std::uint32_t* missing = nullptr);
+    // The size in window pixels of a text as drawn now (after shrinking to fit);
+    // false when it shows nothing or is not under a canvas.
+    static bool drawnTextSize(Text& t, float& w, float& h);
+    // The system's preferred locales, most wanted first ("en_US", "vi", "zh").
+    static std::vector<std::string> preferredLocales();
 
 private:
     struct Impl;

@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "Registry.h"
 #include "Sprites.h"
+#include "Texts.h"
 #include "UiLayout.h"
 
 namespace brunthe {
@@ -243,6 +244,13 @@ Rect RectTransform::screenRect() const {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
+bool RectTransform::insideClip() const {
+    ui::Node n;
+    if (!ui::nodeOf(gameObject(), n)) return false;
+    Rect shown;
+    return !n.hasClip || ui::intersect(n.canvasRect(), n.clip, shown);
+}
+
 Vec2 RectTransform::screenPosition() const {
     ui::Node n;
     Canvas* c = nullptr;
@@ -297,6 +305,8 @@ void Image::fields(FieldVisitor& f) {
 
 void Text::fields(FieldVisitor& f) {
     f.field("text", text);
+    f.field("key", key);
+    refresh();
     f.field("color", color);
     f.field("fontSize", fontSize);
     f.field("alignment", alignment, kTextAnchors);
@@ -306,6 +316,23 @@ void Text::fields(FieldVisitor& f) {
     f.field("shadow", shadow);
     f.field("shadowColor", shadowColor);
     f.field("raycastTarget", raycastTarget);
+}
+
+void Text::setKey(const std::string& k) {
+    key = k;
+    keyGeneration_ = -1;
+    refresh();
+}
+
+void Text::refresh() {
+    if (key.empty() || keyGeneration_ == Texts::generation()) return;
+    text = Texts::get(key);
+    keyGeneration_ = Texts::generation();
+}
+
+void Text::refreshAll() {
+    if (Engine* e = Engine::get())
+        for (Text* t : e->findObjectsOfType<Text>()) t->refresh();
 }
 
 }  // namespace brunthe

@@ -137,6 +137,9 @@ public:
     Rect canvasRect() const;
     // The rectangle in screen pixels (top-left origin, y down).
     Rect screenRect() const;
+    // Whether some of it shows inside the clipping areas above it (a page of a
+    // scrolled list out of its view does not).
+    bool insideClip() const;
     // The pivot in screen pixels; setting it moves anchoredPosition.
     Vec2 screenPosition() const;
     void setScreenPosition(Vec2 screen);
@@ -181,14 +184,29 @@ class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
     std::string text;  // UTF-8
+    // content "key": the text comes from the shown language's table (Texts.h),
+    // again whenever the language changes (code that writes `text` itself on a
+    // keyed Text clears `key` first, or uses setKey).
+    std::string key;
     int fontSize = 32;  // canvas units
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool wrap = true;       // wraps at the rectangle's width
-    bool bestFit = false;   // shrinks the size until the text fits its rectangle
+    // Every text shrinks (down to minSize) when it would not fit its rectangle;
+    // bestFit says so of a text meant to, and changes nothing more.
+    bool bestFit = false;
     int minSize = 10;
     bool shadow = false;
     Color shadowColor{0, 0, 0, 0.6f};
     void fields(FieldVisitor& f) override;
+    // Sets the text from a key of the shown language's table.
+    void setKey(const std::string& k);
+    // Looks a keyed text up again when the language changed since.
+    void refresh();
+    // refresh() on every text of the running scene.
+    static void refreshAll();
+
+private:
+    int keyGeneration_ = -1;
 };
 
 // Signal (Engine::ports()): a button took a press and runs its handlers.
