@@ -60,7 +60,7 @@ const Screen kScreens[] = {
     // The pause shop's kill-all booster wins the level at once.
     {"win", "Classic_1", 10, started({press(6, "click_Pause"), press(6.5, "BoosterScript.OnClickBtn", 2)}), "end", "WIN!"},
     // Standing still in level 3 loses; the revive offer is declined.
-    {"lose", "Classic_3", 23, started({press(21.5, "Control.OnBack")}), "end", "LOSE!"},
+    {"lose", "Classic_3", 34, started({press(32, "Control.OnBack")}), "end", "LOSE!"},
 };
 
 struct Size {
