@@ -96,20 +96,24 @@ std::vector<std::string> checkContent(Engine& engine) {
     }
 
     // Templates reached by name, each read and built once, then what they name.
+    // An instance ("template") was built with the file that holds it: only
+    // what it names is looked at.
     std::set<std::string> seen;
     std::vector<Named> toBuild;
-    for (const char* t : kCodeTemplates) toBuild.push_back({"(the game's code)", "", "template", t});
+    for (const char* t : kCodeTemplates) toBuild.push_back({"(the game's code)", "", "made by name", t});
     for (size_t i = 0; i < names.size() || !toBuild.empty();) {
         if (!toBuild.empty()) {
             Named n = toBuild.back();
             toBuild.pop_back();
             if (!seen.insert(n.name).second) continue;
-            GameObject* root = Content::buildTemplate(engine, n.name, error);
-            if (!root) {
-                faults.push_back(fault(n, error));
-                continue;
+            if (n.field != "template") {
+                GameObject* root = Content::buildTemplate(engine, n.name, error);
+                if (!root) {
+                    faults.push_back(fault(n, error));
+                    continue;
+                }
+                delete root;
             }
-            delete root;
             if (const json* doc = Content::loadJson("templates/" + n.name + ".json", error))
                 collect(*doc, "content/templates/" + n.name + ".json", "", names);
             continue;

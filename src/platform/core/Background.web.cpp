@@ -1,11 +1,10 @@
 // The browser build's background work: the page has one thread, so the work
 // runs at once, inside the call that starts it, and its result is ready at the
-// first poll (as settled mode gives on the desktop). Everything else is the
-// desktop build's bookkeeping.
+// first poll (as settled mode gives on the desktop). The results' numbering is
+// BackgroundSerial.cpp, as on the desktop.
 #include <atomic>
 
 #include "Background.h"
-#include "InputTape.h"
 
 namespace brunthe::background {
 
@@ -23,23 +22,5 @@ bool waitIdle(double) { return inFlight == 0; }
 void spawn(std::function<void()> body) { body(); }
 bool stopping() { return false; }
 void stopAll() {}
-
-namespace {
-std::uint64_t nextSerial = 0;
-}  // namespace
-
-std::uint64_t serial() { return nextSerial; }
-void setSerial(std::uint64_t next) { nextSerial = next; }
-std::uint64_t takeSerial() { return nextSerial++; }
-
-int playedReady(std::uint64_t serial) {
-    if (!InputTape::playing()) return -1;
-    return InputTape::active()->has(TapeInput::Kind::Ready, static_cast<int>(serial)) ? 1 : 0;
-}
-
-void seenReady(std::uint64_t serial) {
-    if (InputTape::recording())
-        InputTape::active()->note(TapeInput::of(TapeInput::Kind::Ready, false, static_cast<int>(serial)));
-}
 
 }  // namespace brunthe::background

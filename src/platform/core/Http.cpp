@@ -66,11 +66,6 @@ int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return b
 
 }  // namespace
 
-std::string HttpReply::header(const std::string& lowerName) const {
-    auto it = headers.find(lowerName);
-    return it == headers.end() ? std::string() : it->second;
-}
-
 struct HttpClient::Impl {
     CURL* curl = nullptr;
 };
@@ -159,21 +154,6 @@ void HttpClient::routeHost(const std::string& hostPort, const std::string& targe
         routes().erase(hostPort);
     else
         routes()[hostPort] = target;
-}
-
-std::string HttpClient::escape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace brunthe

@@ -2,19 +2,13 @@
 // cannot block the page's only thread, so every request answers at once with
 // no reply (status 0, "no network"): the online services then behave as on a
 // phone without a connection (the device's own boards, no promotion
-// downloads). The address helpers are the desktop build's.
-#include <cctype>
+// downloads). The reply's header and escape() are in HttpText.cpp, as on the desktop.
 #include <map>
 #include <mutex>
 
 #include "Http.h"
 
 namespace brunthe {
-
-std::string HttpReply::header(const std::string& lowerName) const {
-    auto it = headers.find(lowerName);
-    return it == headers.end() ? std::string() : it->second;
-}
 
 struct HttpClient::Impl {};
 
@@ -32,20 +26,5 @@ HttpReply HttpClient::send(const HttpRequest& request) {
 }
 
 void HttpClient::routeHost(const std::string&, const std::string&) {}
-
-std::string HttpClient::escape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
-}
 
 }  // namespace brunthe
