@@ -238,6 +238,11 @@ void GfxSystem::Impl::drawImage(Image& img, const ui::Node& n, SDL_FRect dst, fl
         if (src.w > 0) drawTexture(spriteTexture(s), &src, dst, c);
         return;
     }
+    const auto& b = s->border;
+    if (img.rotation != 0 && !(img.type == Image::Type::Sliced && (b[0] || b[1] || b[2] || b[3]))) {
+        drawTexture(spriteTexture(s), nullptr, dst, c, -img.rotation);
+        return;
+    }
     // Sliced borders: sprite pixels at 100 per canvas unit.
     drawSpriteRect(s, dst, c, img.type == Image::Type::Sliced, scale * 100 / s->pixelsPerUnit);
 }

@@ -301,6 +301,7 @@ void Image::fields(FieldVisitor& f) {
     f.field("imageType", type, kImageTypes);  // "type" names the component in content
     f.field("fillAmount", fillAmount);
     f.field("preserveAspect", preserveAspect);
+    f.field("rotation", rotation);
 }
 
 void Text::fields(FieldVisitor& f) {

@@ -176,6 +176,10 @@ public:
     Type type = Type::Sliced;
     float fillAmount = 1;     // Filled: share shown, from the left
     bool preserveAspect = false;
+    // Degrees counter-clockwise about the rectangle's centre, as drawn: layout,
+    // hit tests and the children keep the upright rectangle. Sliced sprites with
+    // borders and plain rectangles are drawn upright.
+    float rotation = 0;
     void fields(FieldVisitor& f) override;
 };
 
