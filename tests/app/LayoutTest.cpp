@@ -31,6 +31,8 @@ struct Screen {
     const char* wait;   // the banner the run must have shown ("" for none)
     const char* en = "";  // a text the screen must show in English ("" for none)
     const char* zh = "";  // and in Chinese (the design's own)
+    const char* flags = "";  // more of the runner's flags
+    bool vi = false;         // also in Vietnamese
 };
 
 json press(double t, const std::string& method, int nth = 0) {
@@ -48,6 +50,10 @@ json started(std::vector<json> more = {}) {
 
 const Screen kScreens[] = {
     {"title", "Title", 1.5, json::array(), "", ""},
+    // A fresh level's tutorial, each page well into its moving pictures.
+    {"tutorial-stick", "Classic_1", 2, json::array(), "tutorial", "", "NEXT  ›", "下一步  ›", "", true},
+    {"tutorial-blow", "Classic_1", 3.5, json::array({press(0.5, "TutorialManager.TipControl")}), "tutorial", "",
+     "‹  BACK", "‹  上一步", "", true},
     {"mission", "Classic_1", 0.5, json::array({press(0.04, "TutorialManager.NeverShowAgain")}), "mission", "",
      "Kill every enemy", "击杀所有敌人"},
     // A locked mode's price tapped without the coins: the refusal shows by the price.
@@ -99,15 +105,16 @@ bool floating(const std::string& path) { return path.find("/Effects/") != std::s
 
 TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
     using namespace brunthe::test;
-    for (const char* lang : {"en", "zh"}) {
+    for (const char* lang : {"en", "zh", "vi"}) {
         for (const Screen& sc : kScreens) {
+            if (std::string(lang) == "vi" && !sc.vi) continue;
             for (const Size& size : kSizes) {
                 std::string where = std::string(sc.name) + " " + std::to_string(size.w) + "x" +
                                     std::to_string(size.h) + " " + lang;
                 RunResult r = runHeadless(std::string("layout-") + sc.name,
                                           std::string("--seed 1 --scene ") + sc.scene + " --seconds " + std::to_string(sc.seconds) +
                                               " --size " + std::to_string(size.w) + "x" + std::to_string(size.h) +
-                                              " --lang " + lang,
+                                              " --lang " + lang + " " + sc.flags,
                                           RunOptions().withInput(sc.input.dump()));
                 ASSERT_EQ(r.code, 0) << where << "\n" << r.output;
                 if (*sc.shown) {
@@ -119,7 +126,7 @@ TEST(Layout, EveryScreenFitsEveryWindowInEveryLanguage) {
                     ASSERT_EQ(banner["text"], sc.wait) << where;
                 }
                 const json& ui = r.summary["ui"];
-                bool sawText = !*sc.en;
+                bool sawText = !*sc.en || std::string(lang) == "vi";  // Vietnamese: fit alone
                 std::vector<std::pair<std::string, Box>> buttons;
                 for (auto& b : ui["buttons"])
                     if (b["reachable"] == true && !b.contains("clipped")) buttons.emplace_back(b["path"], box(b["rect"]));  // not under a panel
