@@ -204,7 +204,7 @@ void TutorialDemo::joystick(float t) {
     // The fighter, on the other half: out along the stick, back across as it spins, down when let go.
     constexpr float size = 1.2f;
     const Vec2 start{m * half * 0.35f, kFloor + kStand * size};
-    Vec2 at = lerp(start, {m * (half - 60), -10}, ease(t, 0.5f, 2.1f));
+    Vec2 at = lerp(start, {m * (half - 95), -10}, ease(t, 0.5f, 2.1f));
     at = lerp(at, {m * 40, 15}, ease(t, 2.2f, 3.8f));
     at = lerp(at, start, ease(t, 3.9f, 4.6f));
     Figure f;

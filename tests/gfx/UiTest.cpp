@@ -329,6 +329,31 @@ TEST_F(UiTest, OnlySliderControlsAreDimmedWhenSwitchedOff) {
     EXPECT_LT(redAt(control), 200);
 }
 
+// An image turned 45 degrees is drawn rising to the right about its centre
+// (counter-clockwise); its rectangle stays upright for layout and presses.
+TEST_F(UiTest, ATurnedImageIsDrawnTurnedCounterClockwiseAboutItsCentre) {
+    GameObject* bar = rect("Bar", canvas(), {0, 0}, {300, 16});
+    auto* img = bar->addComponent<Image>();
+    img->sprite = "box";
+    img->color = {1, 0, 0, 1};
+    img->rotation = 45;
+    world.frames(1);
+    gfx->render();
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(gfx->readPixels(px, w, h));
+    const Vec2 m = centre(bar);
+    auto red = [&](float dx, float dy) {  // screen pixels from the centre, y down
+        return (px[static_cast<size_t>(m.y + dy) * w + static_cast<size_t>(m.x + dx)] >> 24) > 200;
+    };
+    EXPECT_TRUE(red(0, 0));
+    EXPECT_TRUE(red(80, -80));
+    EXPECT_TRUE(red(-80, 80));
+    EXPECT_FALSE(red(80, 80));
+    EXPECT_FALSE(red(120, 0));  // where the upright bar would be
+    EXPECT_EQ(Ui::raycast(m + Vec2{120, 0}), bar);
+}
+
 // ---------------------------------------------------------------- scroll views
 
 class ScrollTest : public UiTest {
