@@ -306,10 +306,12 @@ void TutorialDemo::midline(float t) {
     for (int i = 0; i < dashes; ++i)
         piece("box", {(i - (dashes - 1) / 2.0f) * 30, 0}, {16, flash ? 5.0f : 3.0f}, 0, flash ? kGold : kDash);
 
-    const float floorY = kFloor + kStand;
+    constexpr float size = 0.9f;  // standing, its head stays clear of the line
+    const float floorY = kFloor + kStand * size;
     Vec2 at = lerp({-40, floorY}, {60, -floorY}, ease(t, 0.7f, 2.2f));
     at = lerp(at, {-40, floorY}, ease(t, 2.9f, 4.4f));
     Figure f;
+    f.size = size;
     f.at = at;
     f.turn = lerp(0, 180, ease(t, up, up + 0.65f)) + lerp(0, 180, ease(t, down, down + 0.65f));
     float reach = ease(t, 0.7f, 1.2f) * (1 - ease(t, 1.6f, 2.1f)) + ease(t, 2.9f, 3.4f) * (1 - ease(t, 3.8f, 4.3f));
