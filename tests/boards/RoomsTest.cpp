@@ -306,16 +306,17 @@ TEST(RoomReturns, ComingBackGetsWhatWasMissedAndSaysWhatTheServerHolds) {
 }
 
 TEST(RoomLife, AnEmptyRoomClosesAfterTheIdleTimeAndADeadPeerIsReportedLeft) {
-    Stack stack(R"({"roomIdleSeconds": 1, "roomPingSeconds": 1})", false);
+    Stack stack(R"({"roomIdleSeconds": 2, "roomPingSeconds": 1})", false);
     ASSERT_TRUE(stack.ready());
     Pair pair;
     ASSERT_TRUE(pair.made(stack));
 
     // Bob stops answering (his loop no longer runs): pinged after 1 s, gone after 2.
     auto t0 = Clock::now();
-    json left = parsed(pair.ann.ws.readText(5));
+    json left = parsed(pair.ann.ws.readText(6));
     EXPECT_EQ(left.value("state", ""), "left");
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(3500));
+    EXPECT_GT(Clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(4500));
     // Ann answers her pings all along: still in the room.
     pair.ann.ws.pump(2.5);
     EXPECT_TRUE(pair.ann.ws.open());
@@ -326,7 +327,7 @@ TEST(RoomLife, AnEmptyRoomClosesAfterTheIdleTimeAndADeadPeerIsReportedLeft) {
     Player back{pair.ann.token, "native-1.0", {}};
     EXPECT_FALSE(enter(stack, back, pair.code, nullptr, 0).is_null());
     back.ws.close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2800));
     Player late{pair.bob.token, "web-1.0", {}};
     ASSERT_TRUE(late.ws.connect(stack.port(), "/v1/rooms/" + pair.code));
     late.ws.sendText(hello(late.token, late.build));
