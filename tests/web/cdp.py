@@ -82,12 +82,15 @@ class Browser:
         elif m.get("method"):
             self.events.append(m)
 
-    def open(self, url):
+    def open(self, url, before=()):
+        """A new tab on url; `before`: (method, params) calls made before it loads."""
         target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
         self.call("Runtime.enable")
         self.call("Page.enable")
+        for method, params in before:
+            self.call(method, params)
         self.call("Page.navigate", {"url": url})
 
     def eval(self, expression):
@@ -101,6 +104,11 @@ class Browser:
                 return True
             time.sleep(0.1)
         return False
+
+    def touch(self, kind, points):
+        """A touch event (touchStart, touchMove, touchEnd) with points [(id, x, y)] in CSS pixels."""
+        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+            {"id": i, "x": x, "y": y, "radiusX": 4, "radiusY": 4, "force": 1} for i, x, y in points]})
 
     def screenshot(self):
         return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])
