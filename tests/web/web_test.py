@@ -213,6 +213,9 @@ def fighters(summary):
     return {f["name"]: f["position"][0] for f in (summary or {}).get("fighters", [])}
 
 
+TAPPED = []  # whether the page was full screen after each touched run's first touches
+
+
 def touched_run(base, scene, strokes, seconds=6):
     """A run of scene with fingers down from about 1 s in: strokes [(id, x0, y0, dx)] as shares of the
     viewport, each finger dragged dx across and held for about 2.5 s. The fighters' x at the end."""
@@ -228,6 +231,7 @@ def touched_run(base, scene, strokes, seconds=6):
             b.touch("touchMove", at(min(1.0, step / 10.0)))
             time.sleep(0.05)
         b.touch("touchEnd", [])
+        TAPPED.append(b.eval("!!document.fullscreenElement"))
     done = b.wait_for("document.title == 'brunthe: done'", 60)
     summary = json.loads(b.eval("document.getElementById('summary').textContent") or "null")
     b.close()
@@ -235,19 +239,38 @@ def touched_run(base, scene, strokes, seconds=6):
 
 
 def touch_steers(base):
-    """Touches through the browser's own touch events: the floating stick on the left moves the fighter;
-    in a two-player scene one finger a half steers each player."""
-    still, pushed = touched_run(base, "Sandbox", []), touched_run(base, "Sandbox", [(1, 0.25, 0.7, 0.12)])
-    moved = {n: pushed[n] - still[n] for n in still if n in pushed}
-    print("web: Sandbox, x after a finger dragged right on the left half, less untouched: %s" % (
-        {n: round(d, 2) for n, d in moved.items()}))
-    check(any(d > 1 for d in moved.values()), "a finger drags the fighter (Sandbox)")
+    """Touches through the browser's own touch events, in the two-player scene (no one else moves
+    there): one finger on the left half steers player one alone, then one finger a half both."""
     still = touched_run(base, "2 Player", [])
-    pushed = touched_run(base, "2 Player", [(1, 0.25, 0.7, 0.12), (2, 0.75, 0.7, -0.12)])
-    moved = {n: round(pushed[n] - still[n], 2) for n in still if n in pushed}
-    print("web: 2 Player, x after a finger a half (left one right, right one left), less untouched: %s" % moved)
-    check(len(moved) >= 2 and max(moved.values()) > 1 and min(moved.values()) < -1,
-          "two fingers, one a half, steer both players (2 Player)")
+    moved = lambda pushed: {n: round(pushed[n] - still[n], 2) for n in still if n in pushed}
+    one = moved(touched_run(base, "2 Player", [(1, 0.25, 0.7, 0.12)]))
+    two = moved(touched_run(base, "2 Player", [(1, 0.25, 0.7, 0.12), (2, 0.75, 0.7, -0.12)]))
+    print("web: 2 Player, x moved by a finger dragged right on the left half: %s; and another dragged left on "
+          "the right half: %s" % (one, two))
+    check(one.get("Player 1", 0) > 1 and abs(one.get("Player 2", 9)) < 0.2, "a finger on the left half steers player one")
+    check(two.get("Player 1", 0) > 1 and two.get("Player 2", 0) < -1, "two fingers, one a half, steer both players")
+    check(TAPPED and all(TAPPED), "the first touch fills the screen (%s)" % TAPPED)
+
+
+def back_key(base):
+    """The browser's back (a phone's back key) is the game's: on the title it opens the exit panel."""
+    def exit_panel(back):
+        b = Browser()
+        b.open(base + "?scene=Title&seconds=3")
+        b.wait_for("Module.frameWork && Module.frameWork.length > 60", 30)
+        if back:
+            b.eval("history.back()")
+        done = b.wait_for("document.title == 'brunthe: done'", 60)
+        summary = json.loads(b.eval("document.getElementById('summary').textContent") or "null") or {}
+        presses = b.eval("Module.backPresses")
+        b.close()
+        shown = any("PanelExit" in e["path"] for key in ("texts", "buttons")
+                    for e in (summary.get("ui") or {}).get(key, []))
+        return done, shown, presses
+    before, after = exit_panel(False), exit_panel(True)
+    print("web: the title's exit panel without and after the browser's back (ended, shown, backs): %s, %s" % (
+        before, after))
+    check(before == (True, False, 0) and after == (True, True, 1), "the browser's back is the game's back key")
 
 
 def extent(summary):
@@ -341,6 +364,7 @@ def main():
 
     boards_in_the_page(base, native)
     touch_steers(base)
+    back_key(base)
     sharp_on_a_phone(base)
 
     # A Sandbox fight in the page, drawn, for the frame times the browser sees.
