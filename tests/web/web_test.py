@@ -166,8 +166,11 @@ class BoardServer:
             self.url = line[len("listening on "):].strip()
 
     def top(self, board):
+        """The board's rows on the server, (name, score) each."""
         with urllib.request.urlopen("%s/v1/boards/%s/top?n=10" % (self.url, board), timeout=5) as r:
-            return json.loads(r.read())
+            reply = json.loads(r.read())
+        rows = reply.get("rows", []) if isinstance(reply, dict) else reply
+        return [(row["name"], row["score"]) for row in rows]
 
     def close(self):
         for p in reversed(self.procs):
@@ -192,13 +195,16 @@ def boards_in_the_page(base, native):
                                                        "input": json.dumps(WIN_CLASSIC1), "boards": stack.url}, 120)
         probes = [e.get("connected") for e in events if e.get("ev") == "boardProbe"]
         rows = [(r["player"], r["score"]) for r in ((summary or {}).get("boards") or {}).get(STARS, [])]
-        top = stack.top(STARS)
-        on_server = [(r["name"], r["score"]) for r in (top.get("rows", top) if isinstance(top, dict) else top)]
+        on_server = stack.top(STARS)
         waits = sorted((figures or {}).get("httpMs") or [0])
         print("web: board requests from the page: %d, each waited p50 %.1f ms, max %.1f ms" % (
             len((figures or {}).get("httpMs") or []), waits[len(waits) // 2], waits[-1]))
         check(done and probes[:1] == [True] and len(rows) == 1 and rows == on_server and rows[0][1] >= 1,
               "the win reaches a board server on another origin and its rows come back (%s)" % on_server)
+        # Reloaded, the page is the same player (its registration was kept): still one row.
+        done, _, summary, _ = run(b, base, {"scene": "Title", "seconds": "2", "boards": stack.url}, 60)
+        again = stack.top(STARS)
+        check(done and again == on_server, "reloaded, the page is the same player on the board server (%s)" % again)
         # No server at that address: the page ends its run on the device's boards.
         done, events, _, _ = run(b, base, {"scene": "Title", "seconds": "2",
                                            "boards": "http://127.0.0.1:%d" % free_port()}, 60)
@@ -250,6 +256,19 @@ def touch_steers(base):
     check(one.get("Player 1", 0) > 1 and abs(one.get("Player 2", 9)) < 0.2, "a finger on the left half steers player one")
     check(two.get("Player 1", 0) > 1 and two.get("Player 2", 0) < -1, "two fingers, one a half, steer both players")
     check(TAPPED and all(TAPPED), "the first touch fills the screen (%s)" % TAPPED)
+
+
+def promo_cached(base):
+    """The promotion tiles' pictures come from the simulated phone's own server in the page, and are
+    in the cache (the browser's storage) after a reload."""
+    b = Browser()
+    shown = []
+    for _ in range(2):
+        done, events, _, _ = run(b, base, {"scene": "Title", "seconds": "3"}, 60)
+        shown.append(sorted(set(e.get("cached") for e in events if e.get("ev") == "promo" and e.get("action") == "show")))
+    b.close()
+    check(shown == [[False], [True]], "the promotion pictures are fetched in the page and cached after a reload (%s)"
+          % shown)
 
 
 def back_key(base):
@@ -365,6 +384,7 @@ def main():
     boards_in_the_page(base, native)
     touch_steers(base)
     back_key(base)
+    promo_cached(base)
     sharp_on_a_phone(base)
 
     # A Sandbox fight in the page, drawn, for the frame times the browser sees.

@@ -17,8 +17,12 @@ void waitForNextFrame() noexcept;  // noexcept: a plain call, which the page can
 // The page's own servers (a page listens on no port): true, and the reply of
 // the one on `port`, when there is one.
 bool answerInPage(int port, const LoopbackRequest& request, LoopbackReply& reply);
+// A file of the data folder was written (a registration, a cached picture):
+// the folder is copied to the browser's storage soon after.
+void filesWritten() noexcept;
 #else
 inline void waitForNextFrame() noexcept {}
+inline void filesWritten() noexcept {}
 #endif
 
 }  // namespace brunthe::page
