@@ -220,7 +220,7 @@ TEST_P(Boards, APageOnAnotherSiteMayAskFirstAndReadTheReplies) {
     BoardPlayer ann = join("Ann");
     const std::string keys = backend->keys();
     const std::string scores = std::string("/v1/boards/") + kStars + "/scores";
-    for (const std::string path : {scores, std::string("/v1/players"), std::string("/nowhere")}) {
+    for (const std::string& path : {scores, std::string("/v1/players"), std::string("/nowhere")}) {
         SCOPED_TRACE(path);
         HttpReply ask = raw("OPTIONS", path, "");
         EXPECT_EQ(ask.status, 204);

@@ -16,7 +16,7 @@ bool HttpReply::addHeaderLine(const std::string& line) {
     std::string name = line.substr(0, colon);
     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     std::string value = line.substr(colon + 1);
-    auto first = value.find_first_not_of(" \t");
+    auto first = value.find_first_not_of(" \t\r\n");
     auto last = value.find_last_not_of(" \t\r\n");
     headers[name] = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
     return true;
