@@ -66,6 +66,12 @@
   // After the save in progress has written its backup too.
   Module.bruntheStoreSaved = function () { setTimeout(sync, 0); };
 
+  // SDL opens the window with game controllers, whose start needs the
+  // browser's gamepad list: some browsers give none to a page served over
+  // plain http from another machine (a phone on the local network), which
+  // would cost the window. Such a page has no game controllers instead.
+  if (!navigator.getGamepads && !navigator.webkitGetGamepads) navigator.getGamepads = function () { return []; };
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     // Only the game's loop hands the page back to the browser: SDL's own

@@ -211,8 +211,64 @@ def boards_in_the_page(base, native):
         probes = [e.get("connected") for e in events if e.get("ev") == "boardProbe"]
         check(done and probes[:1] == [False], "a board server that is not there leaves the device's boards")
         b.close()
+        bad_board_replies(base, stack.url)
     finally:
         stack.close()
+
+
+class StandIn(http.server.BaseHTTPRequestHandler):
+    """A board server's stand-in answering every request with the server's `reply` (status, headers, body)."""
+
+    def do_GET(self):
+        status, headers, body = self.server.reply
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    do_POST = do_GET
+
+    def do_OPTIONS(self):
+        self.send_response(204)
+        for name, value in (("Access-Control-Allow-Origin", "*"), ("Access-Control-Allow-Headers", "*")):
+            self.send_header(name, value)
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def bad_board_replies(base, real):
+    """The page's reader of a board server's replies: each bad reply leaves the device's boards (the probe
+    says not connected) and the page ends its run; a plain good one connects."""
+    cors = [("Access-Control-Allow-Origin", "*"), ("Content-Type", "application/json")]
+    cases = [
+        ("a redirect (to a real board server)", (302, cors + [("Location", real + "/v1/boards/%s/top?n=1" % STARS)],
+                                                b""), False),
+        ("a reply past the probe's 16 KB", (200, cors, b'{"rows":[],"pad":"' + b"x" * 20000 + b'"}'), False),
+        ("no Access-Control-Allow-Origin (the browser keeps it)", (200, [("Content-Type", "application/json")],
+                                                                    b'{"rows":[]}'), False),
+        ("a 503", (503, cors + [("Retry-After", "5")], b'{"error":"busy"}'), False),
+        ("a plain good reply", (200, cors, b'{"rows":[]}'), True),
+    ]
+    b = Browser()
+    results = []
+    for what, reply, connected in cases:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), StandIn)
+        server.reply = reply
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        done, events, _, _ = run(b, base, {"scene": "Title", "seconds": "2",
+                                           "boards": "http://127.0.0.1:%d" % server.server_address[1]}, 60)
+        server.shutdown()
+        probes = [e.get("connected") for e in events if e.get("ev") == "boardProbe"]
+        results.append(done and probes[:1] == [connected])
+        if not results[-1]:
+            print("web: %s: the probe said %s" % (what, probes))
+    b.close()
+    check(all(results), "bad board replies leave the device's boards (%d of %d as expected)" % (
+        sum(results), len(cases)))
 
 
 def fighters(summary):
