@@ -18,18 +18,19 @@ def find_chromium():
 
 
 class Browser:
-    def __init__(self, width=1280, height=720):
+    def __init__(self, width=1280, height=720, sound_before_a_gesture=True):
         self.profile = tempfile.mkdtemp(prefix="brunthe-chromium-")
         r_ours, w_theirs = os.pipe()  # chromium writes on fd 4
         r_theirs, w_ours = os.pipe()  # chromium reads on fd 3
         args = [find_chromium(), "--headless=new", "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
                 "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-quic", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--autoplay-policy=no-user-gesture-required",
                 # the page's timers run at full rate though no one looks at it
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                 "--disable-backgrounding-occluded-windows", "--window-size=%d,%d" % (width, height),
                 "about:blank"]
+        if sound_before_a_gesture:
+            args.insert(1, "--autoplay-policy=no-user-gesture-required")
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # chromium refuses to start as root otherwise
 

@@ -275,9 +275,6 @@ def fighters(summary):
     return {f["name"]: f["position"][0] for f in (summary or {}).get("fighters", [])}
 
 
-TAPPED = []  # whether the page was full screen after each touched run's first touches
-
-
 def touched_run(base, scene, strokes, seconds=6):
     """A run of scene with fingers down from about 1 s in: strokes [(id, x0, y0, dx)] as shares of the
     viewport, each finger dragged dx across and held for about 2.5 s. The fighters' x at the end."""
@@ -293,7 +290,6 @@ def touched_run(base, scene, strokes, seconds=6):
             b.touch("touchMove", at(min(1.0, step / 10.0)))
             time.sleep(0.05)
         b.touch("touchEnd", [])
-        TAPPED.append(b.eval("!!document.fullscreenElement"))
     done = b.wait_for("document.title == 'brunthe: done'", 60)
     summary = json.loads(b.eval("document.getElementById('summary').textContent") or "null")
     b.close()
@@ -311,7 +307,27 @@ def touch_steers(base):
           "the right half: %s" % (one, two))
     check(one.get("Player 1", 0) > 1 and abs(one.get("Player 2", 9)) < 0.2, "a finger on the left half steers player one")
     check(two.get("Player 1", 0) > 1 and two.get("Player 2", 0) < -1, "two fingers, one a half, steer both players")
-    check(TAPPED and all(TAPPED), "the first touch fills the screen (%s)" % TAPPED)
+
+
+def first_tap(base):
+    """A browser that keeps a page's sound until the player touches it: the sound starts at the first
+    tap's end (a touchstart alone does not count), which also fills the screen."""
+    b = Browser(1024, 576, sound_before_a_gesture=False)
+    b.open(base + "?scene=Title", before=[("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})])
+    b.wait_for("Module.frameWork && Module.frameWork.length > 60", 30)
+    state = "[Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : null, " \
+            "!!document.fullscreenElement]"
+    seen = [b.eval(state)]
+    b.touch("touchStart", [(1, 500, 300)])
+    time.sleep(0.3)
+    seen.append(b.eval(state))
+    b.touch("touchEnd", [])
+    b.wait_for("Module.SDL2.audioContext.state == 'running' && !!document.fullscreenElement", 5)
+    seen.append(b.eval(state))
+    b.close()
+    print("web: sound and full screen before a tap, at its start, at its end: %s" % seen)
+    check(seen == [["suspended", False], ["suspended", False], ["running", True]],
+          "the first tap starts the sound and fills the screen")
 
 
 def promo_cached(base):
@@ -439,6 +455,7 @@ def main():
 
     boards_in_the_page(base, native)
     touch_steers(base)
+    first_tap(base)
     back_key(base)
     promo_cached(base)
     sharp_on_a_phone(base)
