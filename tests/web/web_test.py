@@ -393,7 +393,7 @@ def sharp_on_a_phone(base):
     b.open(base + "?scene=Title&seconds=4", before=[phone(800, 400)])
     b.wait_for("Module.frameWork && Module.frameWork.length > 60", 30)
     b.call(*phone(400, 800))
-    time.sleep(0.5)
+    b.wait_for("document.getElementById('canvas').height == 1600", 3)
     portrait = b.eval(canvas)
     done = b.wait_for("document.title == 'brunthe: done'", 60)
     right, bottom = extent(json.loads(b.eval("document.getElementById('summary').textContent") or "null"))

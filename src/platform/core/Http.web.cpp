@@ -88,12 +88,13 @@ std::string part(int which) {
 }
 
 // "http://host:port/path?query" -> "host:port" (the scheme's port when none),
-// and the path and query.
-void splitUrl(const std::string& url, std::string& hostPort, std::string& target) {
+// the Host header ("host:port" as written) and the path and query.
+void splitUrl(const std::string& url, std::string& hostPort, std::string& host, std::string& target) {
     const bool https = url.rfind("https://", 0) == 0;
     const std::size_t start = https ? 8 : 7;
     std::size_t end = url.find_first_of("/?#", start);
     hostPort = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    host = hostPort;
     target = end == std::string::npos ? "/" : url.substr(end);
     if (!target.empty() && target[0] != '/') target = "/" + target;
     auto hash = target.find('#');
@@ -142,11 +143,11 @@ HttpReply HttpClient::send(const HttpRequest& request) {
         reply.error = "not an http:// or https:// address";
         return reply;
     }
-    std::string hostPort, target;
-    splitUrl(request.url, hostPort, target);
+    std::string hostPort, host, target;
+    splitUrl(request.url, hostPort, host, target);
     if (int port = pagePort(hostPort)) {
         LoopbackReply served;
-        LoopbackRequest in{request.method, target, hostPort};
+        LoopbackRequest in{request.method, target, host};
         if (page::answerInPage(port, in, served)) return fromPage(request, served);
     }
     std::string headers;
