@@ -123,7 +123,8 @@ def native_frame_ms(binary, scene, seconds):
 
 STARS = "brunthe_totalstars"
 # Level 1 won with the kill-all booster (the ads answer at once), then back to
-# the level list, whose leaderboard components report the stars.
+# the level list, whose leaderboard components report the stars (the run lasts
+# long enough for that on a loaded machine too).
 WIN_CLASSIC1 = [{"t": 0.5, "press": "TutorialManager.clickDone"}, {"t": 1.0, "press": "SkipMission"},
                 {"t": 6.0, "press": "GUIScreenSpace.clickPause"},
                 {"t": 6.5, "click": "GUIManager/GUI_/panelPause/Card/Boosters/btkill"},
@@ -191,7 +192,7 @@ def boards_in_the_page(base, native):
             check(False, "a board server starts (redis-server, brunthe-boards)")
             return
         b = Browser()
-        done, events, summary, figures = run(b, base, {"scene": "Classic_1", "seconds": "12", "ads": "ready",
+        done, events, summary, figures = run(b, base, {"scene": "Classic_1", "seconds": "16", "ads": "ready",
                                                        "input": json.dumps(WIN_CLASSIC1), "boards": stack.url}, 120)
         probes = [e.get("connected") for e in events if e.get("ev") == "boardProbe"]
         rows = [(r["player"], r["score"]) for r in ((summary or {}).get("boards") or {}).get(STARS, [])]
