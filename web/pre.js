@@ -66,6 +66,12 @@
   // After the save in progress has written its backup too.
   Module.bruntheStoreSaved = function () { setTimeout(sync, 0); };
 
+  // SDL opens the window with game controllers, whose start needs the
+  // browser's gamepad list: some browsers give none to a page served over
+  // plain http from another machine (a phone on the local network), which
+  // would cost the window. Such a page has no game controllers instead.
+  if (!navigator.getGamepads && !navigator.webkitGetGamepads) navigator.getGamepads = function () { return []; };
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     // Only the game's loop hands the page back to the browser: SDL's own
@@ -113,7 +119,9 @@
       frameMsP99: percentile(work, 0.99),
       frameMsMean: work.length ? work.reduce(function (a, b) { return a + b; }, 0) / work.length : 0,
       bootMs: Module.firstFrameMs,
-      mainMs: performance.now() - Module.mainStartMs
+      mainMs: performance.now() - Module.mainStartMs,
+      // each HTTP request's wait, in milliseconds
+      httpMs: Module.bruntheHttpMs || []
     };
     var events = text('/tmp/events.jsonl');
     events.split('\n').forEach(function (line) { if (line) console.log(line); });
@@ -122,6 +130,57 @@
     show('summary', text('/tmp/summary.json'));
     document.title = 'brunthe: done';
   };
+  // A phone's first tap: the page fills the screen (where the browser lets a
+  // page do so) and turns landscape where it may. Every tap or key resumes
+  // the sound, which browsers keep suspended until the player has touched the
+  // page (the compiler's own resumer listens for touchstart, which does not
+  // count as such in every browser).
+  var askedFullscreen = false;
+  function fill() {
+    if (askedFullscreen) return;
+    askedFullscreen = true;
+    var root = document.documentElement;
+    var ask = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (!ask || document.fullscreenElement) return;
+    try {
+      var done = ask.call(root, { navigationUI: 'hide' });
+      var turn = function () {
+        if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(function () {});
+      };
+      if (done && done.then) done.then(turn, function () {});
+    } catch (e) {
+      // a browser without it: the page stays as it is
+    }
+  }
+  function resumeSound() {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (ctx && ctx.state === 'suspended') ctx.resume();
+  }
+  ['touchend', 'pointerup', 'keydown', 'click'].forEach(function (name) {
+    window.addEventListener(name, resumeSound, true);
+  });
+  window.addEventListener('touchend', fill, true);
+
+  // The phone's back key is the browser's back: the page keeps one entry of
+  // its own in the history, and going back from it is the game's back key
+  // (Escape, as a keyboard's), the entry put back for the next time.
+  function pressBack(down) {
+    var e = new KeyboardEvent(down ? 'keydown' : 'keyup', { key: 'Escape', code: 'Escape', bubbles: true });
+    Object.defineProperty(e, 'keyCode', { get: function () { return 27; } });
+    Object.defineProperty(e, 'which', { get: function () { return 27; } });
+    window.dispatchEvent(e);
+  }
+  Module.backPresses = 0;
+  if (window.history && history.pushState) {
+    history.pushState({ brunthe: 'game' }, '');
+    window.addEventListener('popstate', function () {
+      history.pushState({ brunthe: 'game' }, '');
+      Module.backPresses++;
+      pressBack(true);
+      setTimeout(function () { pressBack(false); }, 100);
+    });
+  }
+
   Module.print = function (t) { console.log(t); };
   Module.printErr = function (t) { console.warn(t); };
 })();

@@ -191,6 +191,12 @@ void BoardServer::unavailable(const Ex& ex) {
 void BoardServer::handle(const Ex& ex) {
     auto method = ex->request.method();
     std::string_view path = ex->path;
+    // A page on another site asks first whether it may send its headers
+    // (a CORS preflight): every path may be asked, and no token is needed.
+    if (method == http::verb::options)
+        return ex->answer({204, "", "Access-Control-Allow-Methods: GET, POST\r\n"
+                                    "Access-Control-Allow-Headers: Authorization, Content-Type\r\n"
+                                    "Access-Control-Max-Age: 600\r\n", false});
     if (path == "/v1/players" && method == http::verb::post) return registerPlayer(ex);
     std::string code;
     if (auto room = readRoomPath(path, code); room != RoomPath::NotRooms && rooms_) return openRoom(ex, room, code);

@@ -18,6 +18,7 @@ const char* statusText(int status) {
     switch (status) {
         case 100: return "Continue";
         case 200: return "OK";
+        case 204: return "No Content";
         case 400: return "Bad Request";
         case 401: return "Unauthorized";
         case 404: return "Not Found";
@@ -40,7 +41,9 @@ std::string formatReply(int status, const std::string& body, const std::string& 
     out += statusText(status);
     out += "\r\nContent-Type: application/json\r\nContent-Length: ";
     out += std::to_string(body.size());
-    out += "\r\n";
+    // Any page may read the replies (players prove themselves with a token
+    // header, never a cookie), Retry-After included.
+    out += "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Expose-Headers: Retry-After\r\n";
     out += headers;
     if (close) out += "Connection: close\r\n";
     out += "\r\n";

@@ -214,6 +214,28 @@ TEST_P(Boards, TiesRankByWhoReachedTheScoreFirst) {
     EXPECT_EQ(absent.error, BoardError::NotFound);
 }
 
+// A page on another site (the browser build on a static host) asks before
+// it sends a token or a JSON body, and may read every reply, Retry-After too.
+TEST_P(Boards, APageOnAnotherSiteMayAskFirstAndReadTheReplies) {
+    BoardPlayer ann = join("Ann");
+    const std::string keys = backend->keys();
+    const std::string scores = std::string("/v1/boards/") + kStars + "/scores";
+    for (const std::string& path : {scores, std::string("/v1/players"), std::string("/nowhere")}) {
+        SCOPED_TRACE(path);
+        HttpReply ask = raw("OPTIONS", path, "");
+        EXPECT_EQ(ask.status, 204);
+        EXPECT_EQ(ask.body, "");
+        EXPECT_EQ(ask.header("access-control-allow-origin"), "*");
+        EXPECT_EQ(ask.header("access-control-allow-methods"), "GET, POST");
+        EXPECT_EQ(ask.header("access-control-allow-headers"), "Authorization, Content-Type");
+    }
+    EXPECT_EQ(backend->keys(), keys) << "asking changes nothing";
+    for (const HttpReply& r : {raw("POST", scores, R"({"score":150})", ann.token), raw("GET", "/nowhere", "")}) {
+        EXPECT_EQ(r.header("access-control-allow-origin"), "*");
+        EXPECT_EQ(r.header("access-control-expose-headers"), "Retry-After");
+    }
+}
+
 TEST_P(Boards, BadInputGetsItsStatusAndChangesNothing) {
     BoardPlayer ann = join("Ann");
     BoardPlayer bob = join("Bob");

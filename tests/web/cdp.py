@@ -18,18 +18,19 @@ def find_chromium():
 
 
 class Browser:
-    def __init__(self, width=1280, height=720):
+    def __init__(self, width=1280, height=720, sound_before_a_gesture=True):
         self.profile = tempfile.mkdtemp(prefix="brunthe-chromium-")
         r_ours, w_theirs = os.pipe()  # chromium writes on fd 4
         r_theirs, w_ours = os.pipe()  # chromium reads on fd 3
         args = [find_chromium(), "--headless=new", "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
                 "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-quic", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--autoplay-policy=no-user-gesture-required",
                 # the page's timers run at full rate though no one looks at it
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                 "--disable-backgrounding-occluded-windows", "--window-size=%d,%d" % (width, height),
                 "about:blank"]
+        if sound_before_a_gesture:
+            args.insert(1, "--autoplay-policy=no-user-gesture-required")
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # chromium refuses to start as root otherwise
 
@@ -82,12 +83,15 @@ class Browser:
         elif m.get("method"):
             self.events.append(m)
 
-    def open(self, url):
+    def open(self, url, before=()):
+        """A new tab on url; `before`: (method, params) calls made before it loads."""
         target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
         self.call("Runtime.enable")
         self.call("Page.enable")
+        for method, params in before:
+            self.call(method, params)
         self.call("Page.navigate", {"url": url})
 
     def eval(self, expression):
@@ -101,6 +105,11 @@ class Browser:
                 return True
             time.sleep(0.1)
         return False
+
+    def touch(self, kind, points):
+        """A touch event (touchStart, touchMove, touchEnd) with points [(id, x, y)] in CSS pixels."""
+        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+            {"id": i, "x": x, "y": y, "radiusX": 4, "radiusY": 4, "force": 1} for i, x, y in points]})
 
     def screenshot(self):
         return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])

@@ -34,6 +34,8 @@ struct SyncAfterSave {
 
 void waitForNextFrame() noexcept { brunthe_wait_frame(); }
 
+void filesWritten() noexcept { brunthe_store_saved(); }
+
 }  // namespace brunthe::page
 
 // Called by the page once the runtime is up, before main().

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "BrowserPage.h"
 #include "Files.h"
 #include "Log.h"
 
@@ -72,6 +73,7 @@ bool CacheFolder::write(const std::string& name, const std::string& bytes) const
         Log::error("cache: cannot write " + target);
         return false;
     }
+    page::filesWritten();
     return true;
 }
 

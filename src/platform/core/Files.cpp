@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BrowserPage.h"
 #include "Log.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +201,7 @@ bool writeThroughTemporary(const std::string& path, const std::string& text, boo
         fs::remove(tmp, ec);
         return false;
     }
+    page::filesWritten();
     return true;
 }
 

@@ -50,14 +50,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         reply->headers.clear();  // a new reply (after 100 Continue)
         return n;
     }
-    auto colon = line.find(':');
-    if (colon == std::string::npos || reply->headers.size() >= 64) return n;
-    std::string name = line.substr(0, colon);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    std::string value = line.substr(colon + 1);
-    auto first = value.find_first_not_of(" \t");
-    auto last = value.find_last_not_of(" \t\r\n");
-    reply->headers[name] = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+    reply->addHeaderLine(line);
     return n;
 }
 

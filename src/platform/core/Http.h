@@ -28,6 +28,12 @@ struct HttpReply {
     bool tooLarge = false;
 
     std::string header(const std::string& lowerName) const;
+    // One line of the reply's head, "Name: value": kept with the name in lower
+    // case and the value without its surrounding blanks. A line without a
+    // name, or past the 64th name, is dropped (false).
+    bool addHeaderLine(const std::string& line);
+    // A whole head as a browser gives it, one "Name: value" line after another.
+    void addHeaderLines(const std::string& lines);
 };
 
 // One client keeps its connection open between requests to the same server.
