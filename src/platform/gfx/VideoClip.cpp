@@ -44,8 +44,9 @@ void decode(const std::shared_ptr<VideoClip::Shared>& s, const std::string& path
             // stopAll() does not know this queue: look at it now and then.
             while (!s->stop && s->ahead.size() >= static_cast<size_t>(VideoClip::kFramesAhead) && !background::stopping())
                 s->cv.wait_for(lock, std::chrono::milliseconds(50));
-            if (s->stop || background::stopping()) return;
+            if (s->stop) return;
         }
+        if (background::stopping()) return give("the game is closing");
         VideoFrame frame;
         VideoReader::Step step = reader.next(frame, why);
         if (step == VideoReader::Step::End && reader.rewind(why)) continue;
