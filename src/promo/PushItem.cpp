@@ -65,7 +65,7 @@ void PosterPlayer::update() {
     if (clip_ && isPlaying) {
         clip_->advance(Time::unscaledDeltaTime());
         if (clip_->state() == VideoClip::State::Failed) {
-            Log::warning("PushItem: video " + url + " does not play (" + clip_->error() + "); its poster stays");
+            Log::warning("PushItem: video " + url + " does not play: " + clip_->error() + "; its poster stays");
             clip_.reset();
         }
         show();
