@@ -25,6 +25,7 @@ const std::vector<StoredKey>& storedKeyTable() {
         {keys::WATCHADNUM, K::Int, F::Fixed, 5},
         {keys::WATCHVIDEO, K::Int, F::NotWritten, 0},
         {keys::COUNTVIDEO, K::Int, F::NotWritten, 0},
+        {keys::LUCKYSPENT, K::Int, F::NotWritten, 0},
         {keys::MODE_CONTINUE, K::Text, F::NotWritten, 0},
         {keys::LEVEL_CONTINUE, K::Int, F::NotWritten, 0},
         {keys::BESTKILL, K::Int, F::NotWritten, 0},

@@ -33,6 +33,9 @@ inline constexpr const char* DAYCOUNT = "DAYCOUNT";
 inline constexpr const char* WATCHADNUM = "WATCHADNUM";
 inline constexpr const char* WATCHVIDEO = "WATCHVIDEO";
 inline constexpr const char* COUNTVIDEO = "COUNTVIDEO";
+// The day the lucky draw's last draw was taken (YYYYMMDD); the draw stays
+// spent until another day.
+inline constexpr const char* LUCKYSPENT = "LUCKYSPENT";
 inline constexpr const char* MODE_CONTINUE = "MODE_CONTINUE";  // text
 inline constexpr const char* LEVEL_CONTINUE = "LEVEL_CONTINUE";
 inline constexpr const char* BESTKILL = "BESTKILL";

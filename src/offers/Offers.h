@@ -181,6 +181,9 @@ public:
     bool watchVideo = false;
     Ref<EventAnimBuyCompleted> buy;
     int videoTime = 3;
+    // The cover's text: "Tomorrow" once today's draws are spent, the draw's
+    // name while a tap opens it.
+    Ref<Text> coverText;
 
     void fields(FieldVisitor& f) override;
     void awake() override;
@@ -190,6 +193,11 @@ public:
     void clickBack();
     void OnFinishVideo();
     void randomCoin(int coin);
+    // Today's draws were all taken: the cover opens nothing until another day.
+    static bool spentToday();
+
+private:
+    void showCover(bool covered);
 };
 
 // The three-digit draw of the random coins offer.

@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Time.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -26,6 +27,18 @@ void WatchVideoGetCoin::fields(FieldVisitor& f) {
     f("effetQua", effetQua);
     f("buy", buy);
     f("videoTime", videoTime);
+    f("coverText", coverText);
+}
+
+namespace {
+int dayNumber(const LocalDate& d) { return d.year * 10000 + d.month * 100 + d.day; }
+}  // namespace
+
+bool WatchVideoGetCoin::spentToday() { return Store::getInt(keys::LUCKYSPENT) == dayNumber(LocalDate::today()); }
+
+void WatchVideoGetCoin::showCover(bool covered) {
+    show(blockClick, covered);
+    if (Text* t = coverText.get()) t->setKey(spentToday() ? "ui.tomorrow" : "ui.lucky_draw");
 }
 
 void WatchVideoGetCoin::awake() {
@@ -34,18 +47,22 @@ void WatchVideoGetCoin::awake() {
     watchVideo = Store::getInt(keys::WATCHVIDEO) == 1;
     countVideo = Store::getInt(keys::COUNTVIDEO);
     show(effetQua, watchVideo);
-    show(blockClick, !watchVideo);
+    showCover(!watchVideo);
 }
 
 void WatchVideoGetCoin::start() { show(goPanel, false); }
 
 void WatchVideoGetCoin::choxemvideo() {
+    if (spentToday()) {
+        Events::emit("offer", {{"offer", "randomCoins"}, {"result", "SpentToday"}});
+        return;
+    }
     watchVideo = true;
     Store::setInt(keys::WATCHVIDEO, 1);
     Store::setInt(keys::COUNTVIDEO, 0);
     Store::save();
     countVideo = 0;
-    show(blockClick, false);
+    showCover(false);
     show(effetQua, true);
 }
 
@@ -68,8 +85,9 @@ void WatchVideoGetCoin::randomCoin(int coin) {
     CoinManager::coin += coin;
     CoinManager::UpCoin();
     if (countVideo >= videoTime) {
-        show(blockClick, true);
         watchVideo = false;
+        Store::setInt(keys::LUCKYSPENT, dayNumber(LocalDate::today()));
+        showCover(true);
         show(effetQua, false);
         Store::setInt(keys::WATCHVIDEO, 0);
         Store::save();

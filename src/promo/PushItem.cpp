@@ -37,16 +37,58 @@ void PosterPlayer::fields(FieldVisitor& f) {
     f("playMark", playMark);
 }
 
+// The video plays from the cached file; a tile moving on drops its clip (the
+// worker stops with it) and opens the next.
 void PosterPlayer::open(const std::string& file, bool autoStart) {
+    close();
     url = file;
     isPlaying = autoStart;
+    if (VideoClip::supported()) clip_ = std::make_unique<VideoClip>(file, "promo/video/" + gameObject()->path());
+    show();
 }
 
+void PosterPlayer::setPoster(const std::string& sprite) {
+    posterSprite_ = sprite;
+    show();
+}
+
+void PosterPlayer::close() {
+    clip_.reset();
+    url.clear();
+    posterSprite_.clear();
+    show();
+}
+
+void PosterPlayer::onDestroy() { clip_.reset(); }
+
 void PosterPlayer::update() {
+    if (clip_ && isPlaying) {
+        clip_->advance(Time::unscaledDeltaTime());
+        if (clip_->state() == VideoClip::State::Failed) {
+            Log::warning("PushItem: video " + url + " does not play: " + clip_->error() + "; its poster stays");
+            clip_.reset();
+        }
+        show();
+    }
     if (GameObject* m = playMark.get()) {
         float k = isPlaying ? 0.9f + 0.1f * std::sin(static_cast<float>(Time::unscaledTime()) * 4.0f) : 1.0f;
         m->setLocalScale({k, k});
     }
+}
+
+// A frame of the video once there is one, else the poster with its play mark.
+void PosterPlayer::show() {
+    bool video = showingVideo();
+    if (Image* p = poster.get()) {
+        if (video) {
+            p->sprite = clip_->spriteName();
+            p->color = {1, 1, 1, 1};
+        } else {
+            p->sprite = posterSprite_;
+            p->color = {1, 1, 1, posterSprite_.empty() ? 0.0f : 1.0f};
+        }
+    }
+    if (GameObject* m = playMark.get(); m && m->activeSelf() == video) m->setActive(!video);
 }
 
 // ---- PushItem
@@ -160,6 +202,7 @@ void PushItem::OnClick(bool isHandleClick) {
     fileType = xyxItem.isIcon() ? XYXFileType::Image : XYXFileType::Video;
     bool video = fileType == XYXFileType::Video;
     if (PosterPlayer* p = mediaPlayer.get()) {
+        p->close();
         p->setEnabled(video);
         p->gameObject()->setActive(video);
     }
@@ -210,8 +253,11 @@ void PushItem::reported(bool cached) {
 }
 
 void PushItem::showPicture(const std::string&, const std::string& address) {
-    Image* target = fileType == XYXFileType::Video && mediaPlayer ? mediaPlayer->poster.get() : iconRawImage.get();
-    if (target) {
+    if (fileType == XYXFileType::Video && mediaPlayer) {
+        mediaPlayer->setPoster(spriteName(address));
+        return;
+    }
+    if (Image* target = iconRawImage.get()) {
         target->sprite = spriteName(address);
         target->color = {1, 1, 1, 1};
     }

@@ -1,9 +1,9 @@
 #pragma once
 // A cross-promotion tile: takes an entry of its list from XyxManager, shows
-// its icon (or, for a video entry, a poster picture with a play mark in place
-// of a video player), fetches the file from its web address or from the cache
-// folder, reports the showing and each tap, and moves on to another entry of a
-// video list every `loopTime` seconds.
+// its icon (or, for a video entry, plays the video: PosterPlayer), fetches the
+// file from its web address or from the cache folder, reports the showing and
+// each tap, and moves on to another entry of a video list every `loopTime`
+// seconds.
 //
 // Files: <data>/ImageCache/<hash>.png and <data>/VideoCache/<hash>.mp4, the
 // hash being promoHash() of the address. Downloads take at most
@@ -11,6 +11,7 @@
 // for each) and `maxBytes` bytes, follow no redirect, and write only inside
 // their cache folder. Every tile's download starts before any is waited for,
 // so tiles fetch side by side and a hung server costs one time-out, not one a tile.
+#include <memory>
 #include <string>
 
 #include "Background.h"
@@ -20,6 +21,7 @@
 #include "PromoList.h"
 #include "Ref.h"
 #include "Seq.h"
+#include "VideoClip.h"
 
 namespace brunthe {
 
@@ -27,8 +29,11 @@ class Image;
 
 enum class XYXFileType : int { Video = 0, Image = 1 };
 
-// Stands in for the video player: shows the entry's poster picture ("img",
-// else its icon) with a play mark; playing pulses the mark.
+// The tile's video player: plays the opened file in the tile, muted and
+// looping, on its own clock (the frame time while it plays); shows the entry's
+// poster ("img", else its icon) with a play mark until the first frame, in a
+// build without a decoder, and for good once the file fails to play (one log
+// line names the file and why).
 class PosterPlayer : public Component {
     BRUNTHE_COMPONENT(PosterPlayer)
 public:
@@ -39,9 +44,23 @@ public:
 
     void fields(FieldVisitor& f) override;
     void update() override;
+    void onDestroy() override;
     void open(const std::string& file, bool autoStart);
+    // Stops the video and forgets the file and the poster (the tile moves on).
+    void close();
     void Play() { isPlaying = true; }
     void Pause() { isPlaying = false; }
+    // The poster's sprite, shown while no frame of the video is.
+    void setPoster(const std::string& sprite);
+
+    // The clip playing, if any (none before open, after a failure, and where nothing decodes).
+    const VideoClip* clip() const { return clip_.get(); }
+    bool showingVideo() const { return clip_ && clip_->hasFrame(); }
+
+private:
+    void show();
+    std::unique_ptr<VideoClip> clip_;
+    std::string posterSprite_;
 };
 
 class PushItem : public Component {

@@ -36,10 +36,6 @@ bool SimulatedPromo::fileFor(const std::string& path, std::string& body) {
         if (path.rfind(p, 0) != 0) return false;
         std::string name = path.substr(p.size());
         if (!CacheFolder::plainName(name) || name.size() <= 4 || name.compare(name.size() - 4, 4, ext) != 0) return false;
-        if (std::string(folder) == "videos") {
-            body = "BRUNTHE SIMULATED VIDEO " + name + "\n";  // never played: the tile shows its poster
-            return true;
-        }
         auto bytes = Files::readText(Files::join(Files::join(Files::contentFolder(), std::string("promo/") + folder), name));
         if (!bytes) return false;
         body = std::move(*bytes);

@@ -1,7 +1,7 @@
 #pragma once
 // The simulated phone side's promotion service: the list shipped in
 // content/promo/list.json, whose pictures (content/promo/icons, posters) and
-// videos its own server answers for on loopback under the stable address
+// videos (content/promo/videos) its own server answers for on loopback under the stable address
 // http://promo.brunthe.test (routed there, so nothing outside is asked and the
 // cache keeps its file names from run to run).
 //   getXyxConfigString  ""  until the list was asked for and has "arrived"
@@ -35,7 +35,7 @@ public:
     void beginFrame();
 
     // The bytes answered at a path ("" and false for none): the shipped pictures
-    // by plain name, and a small stand-in file for each video.
+    // and videos by plain name.
     static bool fileFor(const std::string& path, std::string& body);
     int requestsServed() const { return cdn_ ? cdn_->requests() : 0; }
 

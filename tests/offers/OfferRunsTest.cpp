@@ -5,6 +5,7 @@
 // pause panel; with no video ready none of their buttons shows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <string>
@@ -255,6 +256,65 @@ TEST(OfferRuns, TheLuckyDrawOpensOnlyFromItsCover) {
     EXPECT_FALSE(buttonShown(open, cover));
     EXPECT_FALSE(open.screen("lucky", true).is_null());
     EXPECT_EQ(offers(open, "randomCoins").size(), 1u);
+}
+
+std::string textAt(const RunResult& r, const std::string& path) {
+    for (auto& t : r.summary["ui"]["texts"])
+        if (t["path"] == path) return t["text"];
+    return "";
+}
+
+// After the third draw of the day the cover says so in the shown language
+// alone, and a tap on it opens nothing until the next day.
+TEST(OfferRuns, TheThirdDrawSpendsTheDayAndTheCoverSaysSoInOneLanguage) {
+    const std::string cover = "Canvas/GUIStart/Offers/Lucky/Block";
+    RunnerRuns runs("offers-spent");
+    RunResult spent = runs.run("--seconds 10 --date 2025-03-15 --lang zh",
+                               R"([{"t": 0.5, "press": "DailyManager.clickBackDaily"},
+                                   {"t": 1.5, "click": "Canvas/GUIStart/Offers/Lucky/Block"},
+                                   {"t": 2.0, "click": "Canvas/GUIStart/Offers/Lucky"},
+                                   {"t": 2.5, "press": "WatchVideoGetCoin.OnFinishVideo"},
+                                   {"t": 4.5, "press": "WatchVideoGetCoin.OnFinishVideo"},
+                                   {"t": 6.5, "press": "WatchVideoGetCoin.OnFinishVideo"},
+                                   {"t": 8.5, "press": "WatchVideoGetCoin.clickBack"},
+                                   {"t": 9.0, "click": "Canvas/GUIStart/Offers/Lucky/Block"},
+                                   {"t": 9.5, "click": "Canvas/GUIStart/Offers/Lucky"}])");
+    ASSERT_EQ(spent.code, 0) << spent.output;
+    auto draws = offers(spent, "randomCoins");
+    ASSERT_EQ(draws.size(), 5u) << nlohmann::json(draws).dump();
+    EXPECT_EQ(draws[2]["draws"], 3);
+    EXPECT_EQ(draws[3]["result"], "SpentToday");  // both taps reach the cover
+    EXPECT_EQ(draws[4]["result"], "SpentToday");
+    EXPECT_EQ(spent.storeInt("WATCHVIDEO"), 0);
+    EXPECT_TRUE(buttonShown(spent, cover));
+    std::vector<bool> card;
+    for (auto& e : spent.of("screen"))
+        if (e["name"] == "lucky") card.push_back(e["visible"]);
+    EXPECT_EQ(card, (std::vector<bool>{true, false})) << "the card opened once, and not again from the spent cover";
+
+    struct Case {
+        const char* lang;
+        bool chinese;
+    } cases[] = {{"zh", true}, {"en", false}, {"vi", false}};
+    std::string english;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        RunResult r = runs.run(std::string("--frames 3 --date 2025-03-15 --lang ") + c.lang);
+        std::string text = textAt(r, cover + "/Text");
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text, "ui.tomorrow");
+        bool latin = false, han = false;
+        for (unsigned char ch : text) {
+            latin = latin || std::isalpha(ch);
+            han = han || (ch >= 0xE3 && ch <= 0xE9);  // lead bytes of the CJK blocks
+        }
+        EXPECT_EQ(han, c.chinese) << text;
+        EXPECT_EQ(latin, !c.chinese) << text;
+        EXPECT_TRUE(buttonShown(r, cover));
+        if (std::string(c.lang) == "en") english = text;
+    }
+    RunResult tomorrow = runs.run("--frames 3 --date 2025-03-16 --lang en");
+    EXPECT_NE(textAt(tomorrow, cover + "/Text"), english) << "the next day's cover opens the draw";
 }
 
 }  // namespace

@@ -198,14 +198,17 @@ TEST_F(OfferWorld, TheEndScreensReadinessSetsTheDoubleAndReviveFlags) {
 }
 
 // The random coins offer: 21 draw steps, one payment; the third payment of an
-// opening closes the offer until it opens again.
-TEST_F(OfferWorld, TheDrawPaysOnceAfterTwentyOneStepsAndTheThirdPaymentClosesTheOffer) {
+// opening closes the offer, and its cover opens nothing more that day.
+TEST_F(OfferWorld, TheDrawPaysOnceAfterTwentyOneStepsAndTheThirdPaymentSpendsTheDay) {
+    LocalDate::setOverride({2025, 3, 14});
     Store::setInt(keys::WATCHVIDEO, 1);
     GameObject* host = make("Lucky");
     host->setActive(false);  // the fields are set before it wakes, as content sets them
     GameObject* block = make("Block", host);
+    auto* cover = make("Text", block)->addComponent<Text>();
     auto* w = host->addComponent<WatchVideoGetCoin>();
     w->blockClick = block;
+    w->coverText = cover;
     w->videoTime = 3;
     host->setActive(true);
     GameObject* panel = make("Panel");
@@ -230,9 +233,28 @@ TEST_F(OfferWorld, TheDrawPaysOnceAfterTwentyOneStepsAndTheThirdPaymentClosesThe
     EXPECT_TRUE(block->activeSelf());
     w->OnFinishVideo();  // a press through the closed offer draws nothing
     EXPECT_FALSE(draw->play);
-    w->choxemvideo();
+    EXPECT_EQ(cover->key, "ui.tomorrow");
+    w->choxemvideo();  // a tap on the cover the same day
+    EXPECT_EQ(Store::getInt(keys::WATCHVIDEO), 0);
+    EXPECT_FALSE(w->watchVideo);
+    EXPECT_TRUE(block->activeSelf());
+    EXPECT_EQ(events.of("offer").back()["result"], "SpentToday");
+
+    LocalDate::setOverride({2025, 3, 15});
+    Ref<GameObject> next = make("Lucky");  // the title of the next day
+    next->setActive(false);
+    GameObject* nextBlock = make("Block", next.get());
+    auto* nextCover = make("Text", nextBlock)->addComponent<Text>();
+    auto* n = next->addComponent<WatchVideoGetCoin>();
+    n->blockClick = nextBlock;
+    n->coverText = nextCover;
+    next->setActive(true);
+    EXPECT_TRUE(nextBlock->activeSelf());
+    EXPECT_EQ(nextCover->key, "ui.lucky_draw");
+    n->choxemvideo();
     EXPECT_EQ(Store::getInt(keys::WATCHVIDEO), 1);
     EXPECT_EQ(Store::getInt(keys::COUNTVIDEO), 0);
+    EXPECT_FALSE(nextBlock->activeSelf());
 }
 
 TEST_F(OfferWorld, TheEndlessReviveVideoRevivesOnSuccessOnlyAndOneRelayServesTheRun) {

@@ -2,13 +2,14 @@
 // Promotion tiles against a phone side of the test's own (it hands out the
 // list the test sets and records the reports) or the simulated one, and a
 // loopback server for the pictures: the shipped icons, and paths that answer
-// late, redirect, send too much or send no picture.
+// late, redirect, send too much or send no picture; and the clips a test sets.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ protected:
         if (t == "/text.png") return {200, "no picture here", {}, 0};
         if (t == "/bomb.png") return {200, test::pngClaiming(60000, 60000, 1024), {}, 0};
         if (t == "/missing.png") return {404, "", {}, 0};
+        if (auto c = clips.find(t); c != clips.end()) return {200, c->second, {}, 0};
         if (t.rfind("/video/", 0) == 0) return {200, "VIDEO BYTES", {}, 0};
         std::string name = t.substr(t.rfind('/') + 1);
         if (name.size() > 4) name = name.substr(0, name.find('.'));
@@ -161,6 +163,7 @@ protected:
 
     std::mutex m;
     std::vector<std::string> asked;
+    std::map<std::string, std::string> clips;  // path -> the bytes served there
     LoopbackServer server;
     TestWorld world;
     TempStore store{perTest("promo"), true};  // the data folder as well, as a run's --data-dir

@@ -39,6 +39,7 @@ struct GfxSystem::Impl {
     struct Tex {
         SDL_Texture* tex = nullptr;
         int version = -1;
+        int w = 0, h = 0;
     };
     std::map<std::string, Tex> sprites;
 

@@ -101,6 +101,11 @@ SDL_Texture* GfxSystem::Impl::spriteTexture(const SpriteInfo* s) {
     if (!s || !renderer || s->width <= 0 || s->height <= 0) return nullptr;
     Tex& t = sprites[s->name];
     if (t.tex && t.version == s->version) return t.tex;
+    // New pixels of the same size (a video's next frame) go into the texture there is.
+    if (t.tex && t.w == s->width && t.h == s->height && SDL_UpdateTexture(t.tex, nullptr, s->pixels.data(), s->width * 4) == 0) {
+        t.version = s->version;
+        return t.tex;
+    }
     if (t.tex) SDL_DestroyTexture(t.tex);
     t.tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC, s->width, s->height);
     if (t.tex) {
@@ -109,6 +114,8 @@ SDL_Texture* GfxSystem::Impl::spriteTexture(const SpriteInfo* s) {
         SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
     }
     t.version = s->version;
+    t.w = s->width;
+    t.h = s->height;
     return t.tex;
 }
 

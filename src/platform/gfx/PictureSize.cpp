@@ -75,19 +75,23 @@ bool checkPictureHeader(std::string_view bytes, int& width, int& height, std::st
         why = "not a PNG or JPEG picture";
         return false;
     }
+    if (!checkPictureSize(w, h, why, limits, "the picture")) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+bool checkPictureSize(std::uint64_t w, std::uint64_t h, std::string& why, const PictureLimits& limits, const char* what) {
     if (w == 0 || h == 0) {
-        why = "the picture says it is empty";
+        why = std::string(what) + " says it is empty";
         return false;
     }
-    const std::uint64_t decoded = std::uint64_t(w) * h * 4;
-    if (w > std::uint32_t(limits.maxSide) || h > std::uint32_t(limits.maxSide) || decoded > limits.maxDecodedBytes) {
-        why = "the picture is " + std::to_string(w) + "x" + std::to_string(h) + ", beyond " +
+    if (w > std::uint64_t(limits.maxSide) || h > std::uint64_t(limits.maxSide) || w * h * 4 > limits.maxDecodedBytes) {
+        why = std::string(what) + " is " + std::to_string(w) + "x" + std::to_string(h) + ", beyond " +
               std::to_string(limits.maxSide) + "x" + std::to_string(limits.maxSide) + " or " +
               std::to_string(limits.maxDecodedBytes >> 20) + " MB decoded";
         return false;
     }
-    width = int(w);
-    height = int(h);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The size a picture from outside says it has, read from its header before
 // anything decodes it: a few hundred bytes of PNG can claim 60000x60000 pixels.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,8 @@ struct PictureLimits {
 // header is whole and within `limits`; otherwise false with the reason.
 bool checkPictureHeader(std::string_view bytes, int& width, int& height, std::string& why,
                         const PictureLimits& limits = {});
+// The same limits for a size read elsewhere (a video's frames); `what` starts the reason.
+bool checkPictureSize(std::uint64_t width, std::uint64_t height, std::string& why, const PictureLimits& limits = {},
+                      const char* what = "the picture");
 
 }  // namespace brunthe
