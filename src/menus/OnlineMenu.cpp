@@ -92,7 +92,11 @@ void OnlineMenu::start() {
 
 void OnlineMenu::showEntrance() {
     const bool available = lobby() != nullptr;
-    if (Button* b = btnOnline.get()) b->interactable = available;
+    if (Button* b = btnOnline.get()) {
+        b->interactable = available;
+        // The label fades with the button, so the entry reads as off at a glance.
+        if (Text* label = b->gameObject()->getComponentInChildren<Text>()) label->color.a = available ? 1 : 0.45f;
+    }
     if (Text* t = txtOnlineNote.get()) t->gameObject()->setActive(!available);
 }
 
