@@ -48,24 +48,29 @@ struct WebSocketLink::Impl {
     double openedAt = 0, timeoutMs = 0;
     std::size_t maxBytes = 0;
 
-    // Drops the page's socket; its callbacks are cleared first, so none comes after.
-    void drop(std::string why, unsigned short code) {
-        if (socket > 0) {
-            unsigned short ready = 0;
-            emscripten_websocket_get_ready_state(socket, &ready);
-            if (ready <= 1) emscripten_websocket_close(socket, code, nullptr);  // CONNECTING or OPEN
-            emscripten_websocket_delete(socket);
-        }
+    // Drops the page's socket, its callbacks first, so none comes after. The
+    // page's socket takes no close code of the protocol's own but 1000 (a
+    // 1009 would throw), so every close of ours is a plain one; the reason is
+    // kept here.
+    void drop(std::string why) {
+        const EMSCRIPTEN_WEBSOCKET_T s = socket;
         socket = 0;
         if (state != State::Closed) reason = std::move(why);
         state = State::Closed;
         outgoing.clear();
+        if (s > 0) {
+            unsigned short ready = 0;
+            emscripten_websocket_get_ready_state(s, &ready);
+            // The close event comes later, from the browser's loop: after the delete, none.
+            if (ready <= 1) emscripten_websocket_close(s, 1000, nullptr);  // CONNECTING or OPEN
+            emscripten_websocket_delete(s);
+        }
     }
 
     void send(WebSocketMessage m) {
         if (state == State::Closed) return;
         if (m.data.size() > maxBytes) {
-            drop("a message to send is larger than " + std::to_string(maxBytes) + " bytes", 1009);
+            drop("a message to send is larger than " + std::to_string(maxBytes) + " bytes");
             return;
         }
         if (state == State::Connecting) {
@@ -78,13 +83,13 @@ struct WebSocketLink::Impl {
     void put(WebSocketMessage& m) {
         EMSCRIPTEN_RESULT r = m.binary ? emscripten_websocket_send_binary(socket, m.data.data(), static_cast<uint32_t>(m.data.size()))
                                        : emscripten_websocket_send_utf8_text(socket, m.data.c_str());
-        if (r != EMSCRIPTEN_RESULT_SUCCESS) drop("the page's socket refused a message", 1011);
+        if (r != EMSCRIPTEN_RESULT_SUCCESS) drop("the page's socket refused a message");
     }
 
     // The connection's deadline, checked whenever the game looks.
     void checkTimeout() {
         if (state == State::Connecting && emscripten_get_now() - openedAt > timeoutMs)
-            drop("could not connect within " + std::to_string(static_cast<int>(timeoutMs / 1000)) + " s", 1000);
+            drop("could not connect within " + std::to_string(static_cast<int>(timeoutMs / 1000)) + " s");
     }
 
     static EM_BOOL onOpen(int, const EmscriptenWebSocketOpenEvent*, void* user) {
@@ -106,7 +111,7 @@ struct WebSocketLink::Impl {
         std::size_t n = e->numBytes;
         if (e->isText && n > 0) --n;
         if (n > self->maxBytes) {
-            self->drop("a message larger than " + std::to_string(self->maxBytes) + " bytes arrived", 1009);
+            self->drop("a message larger than " + std::to_string(self->maxBytes) + " bytes arrived");
             return EM_TRUE;
         }
         WebSocketMessage m;
@@ -126,7 +131,7 @@ struct WebSocketLink::Impl {
             if (e->reason[0]) why += ": " + std::string(e->reason);
             why += ")";
         }
-        self->drop(why, 1000);
+        self->drop(why);
         return EM_TRUE;
     }
 
@@ -137,7 +142,7 @@ struct WebSocketLink::Impl {
 
 WebSocketLink::WebSocketLink() : impl_(std::make_unique<Impl>()) {}
 
-WebSocketLink::~WebSocketLink() { impl_->drop("closed by this side", 1000); }
+WebSocketLink::~WebSocketLink() { impl_->drop("closed by this side"); }
 
 bool WebSocketLink::open(const std::string& url, std::string& error, double connectTimeoutSeconds) {
     close();
@@ -175,7 +180,7 @@ bool WebSocketLink::open(const std::string& url, std::string& error, double conn
     return true;
 }
 
-void WebSocketLink::close() { impl_->drop("closed by this side", 1000); }
+void WebSocketLink::close() { impl_->drop("closed by this side"); }
 
 WebSocketLink::State WebSocketLink::state() const {
     impl_->checkTimeout();
