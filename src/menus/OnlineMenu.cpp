@@ -72,7 +72,7 @@ void OnlineMenu::fields(FieldVisitor& f) {
     f("roomCode", roomCode);
     f("roomCodeSlots", roomCodeSlots);
     f("btnLeave", btnLeave);
-    f("leaveLabel", leaveLabel);
+    f("btnBack", btnBack);
 }
 
 OnlineLobby* OnlineMenu::lobby() { return OnlineLobby::Instance.get(); }
@@ -221,17 +221,16 @@ void OnlineMenu::showRoom() {
         s.errorKey = "online.error.other";
     }
     const char* title = "online.title.connecting";
-    const char* leave = "online.cancel";
-    bool leaveShown = true;
-    // The slots stay in place through every phase: empty while a room is
-    // asked for, the code asked for while joining, the room's code once known.
-    std::string code = s.code.empty() && joining_ ? joinedCode_ : s.code;
+    bool leaveShown = true, backShown = false;
+    // The slots keep their place: empty while a room is asked for, the code
+    // asked for while joining (and when that join failed: a typo shows), the
+    // room's code once known.
+    const std::string code = s.code.empty() && joining_ ? joinedCode_ : s.code;
+    bool codeShown = true;
     switch (s.phase) {
         case RoomPhase::Idle:
         case RoomPhase::Connecting: break;
-        case RoomPhase::Waiting:
-            title = "online.title.room_code";
-            break;
+        case RoomPhase::Waiting: title = "online.title.room_code"; break;
         case RoomPhase::Starting:
         case RoomPhase::Playing:
         case RoomPhase::PeerAway:
@@ -240,11 +239,15 @@ void OnlineMenu::showRoom() {
             break;
         case RoomPhase::Ended:
             title = "online.title.ended";
-            leave = "online.back";
+            leaveShown = false;
+            backShown = true;
+            codeShown = false;
             break;
         case RoomPhase::Failed:
             title = "online.title.failed";
-            leave = "online.back";
+            leaveShown = false;
+            backShown = true;
+            codeShown = !code.empty();
             break;
     }
     if (s.phase == RoomPhase::Starting && !starting_) {
@@ -253,14 +256,31 @@ void OnlineMenu::showRoom() {
     }
     setKey(roomTitle, title);
     const std::string key = statusKey(s, joining_);
-    if (Text* t = roomStatus.get()) {
+    if (roomStatus) {
         const std::string text = key == "online.status.joining" ? Texts::format(key, {joinedCode_}) : tr(key);
-        if (t->text != text || !t->key.empty()) setText(roomStatus, text);
+        if (roomStatus->text != text || !roomStatus->key.empty()) setText(roomStatus, text);
     }
-    show(roomCode, s.phase != RoomPhase::Failed && s.phase != RoomPhase::Ended);
+    show(roomCode, codeShown);
     fillSlots(roomCodeSlots, code);
-    if (Button* b = btnLeave.get()) b->gameObject()->setActive(leaveShown);
-    setKey(leaveLabel, leave);
+    placeStatus(codeShown);
+    if (btnLeave) btnLeave->gameObject()->setActive(leaveShown);
+    if (btnBack) btnBack->gameObject()->setActive(backShown);
+}
+
+void OnlineMenu::placeStatus(bool underCode) {
+    Text* t = roomStatus.get();
+    RectTransform* r = t ? t->gameObject()->getComponent<RectTransform>() : nullptr;
+    RectTransform* row = roomCode ? roomCode->getComponent<RectTransform>() : nullptr;
+    if (!r || !row) return;
+    if (!statusPlaced_) {
+        statusPlaced_ = true;
+        statusPosition_ = r->anchoredPosition;
+        statusSize_ = r->sizeDelta;
+    }
+    // Without a code the line takes the code's room too, centred in both.
+    const float gained = underCode ? 0 : row->anchoredPosition.y - statusPosition_.y;
+    r->anchoredPosition = {statusPosition_.x, statusPosition_.y + gained};
+    r->sizeDelta = {statusSize_.x, statusSize_.y + gained};
 }
 
 }  // namespace brunthe

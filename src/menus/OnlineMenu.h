@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Math.h"
 #include "Object.h"
 #include "OnlineLobby.h"
 #include "Ref.h"
@@ -31,8 +32,8 @@ public:
     Ref<Text> roomTitle, roomStatus;
     Ref<GameObject> roomCode;     // the row of the code's letters
     std::vector<Ref<Text>> roomCodeSlots;
-    Ref<Button> btnLeave;
-    Ref<Text> leaveLabel;
+    Ref<Button> btnLeave;  // cancel or leave a room that is on its way
+    Ref<Button> btnBack;   // back from a failed or ended one
 
     void fields(FieldVisitor& f) override;
     void awake() override;
@@ -60,8 +61,12 @@ private:
     void showEntrance();
     void showEntry();
     void showRoom();
+    void placeStatus(bool underCode);
     std::string entry_;
     std::vector<Color> slotColors_;  // the entry slots' own colours
+    // The status line's place under the code, and over the code's room when no code shows.
+    bool statusPlaced_ = false;
+    Vec2 statusPosition_, statusSize_;
     std::string joinedCode_;  // the code asked for, while joining
     bool joining_ = false;
     bool starting_ = false;

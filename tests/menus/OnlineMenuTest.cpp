@@ -115,7 +115,8 @@ TEST_F(OnlineMenuFlow, AMadeRoomShowsItsCodeLargeUntilTheOtherPlayerComes) {
     EXPECT_EQ(text(std::string(kRoom) + "Title"), "CONNECTING...");
     EXPECT_EQ(text(std::string(kRoom) + "Status"), "Opening a room on the server...");
     EXPECT_EQ(slots(std::string(kRoom) + "Code"), "");
-    EXPECT_EQ(text(std::string(kRoom) + "btnLeave/Text"), "CANCEL");
+    EXPECT_TRUE(shown(std::string(kRoom) + "btnLeave"));
+    EXPECT_FALSE(shown(std::string(kRoom) + "btnBack"));
 
     lobby->now.phase = RoomPhase::Waiting;
     lobby->now.code = "KQXWZM";
@@ -173,8 +174,15 @@ TEST_F(OnlineMenuFlow, ACodeFromThePadAndTheKeyboardJoinsOnceItHasSixLetters) {
     type("AB");
     EXPECT_EQ(menu().entry(), "KQXWZM");
 
+    // A join that finds no room keeps the code in sight: a typo shows.
+    lobby->now.phase = RoomPhase::Failed;
+    lobby->now.errorKey = "online.error.no_room";
+    world.frames(1);
+    EXPECT_EQ(text(std::string(kRoom) + "Status"), "There is no room with that code.");
+    EXPECT_EQ(slots(std::string(kRoom) + "Code"), "KQXWZM");
+
     // Entering the pad again starts from an empty code.
-    click(std::string(kRoom) + "btnLeave");
+    click(std::string(kRoom) + "btnBack");
     click("Canvas/GUIOnline/Card/btnJoin");
     EXPECT_EQ(slots(std::string(kJoin) + "Code"), "");
 }
@@ -207,8 +215,8 @@ TEST_F(OnlineMenuFlow, AFailureSaysWhyByItsKeyAndBackLeavesTheRoom) {
         EXPECT_EQ(text(std::string(kRoom) + "Title"), c.title);
         EXPECT_EQ(text(std::string(kRoom) + "Status"), c.status);
         EXPECT_FALSE(shown(std::string(kRoom) + "Code"));
-        EXPECT_EQ(text(std::string(kRoom) + "btnLeave/Text"), "BACK");
-        click(std::string(kRoom) + "btnLeave");
+        EXPECT_FALSE(shown(std::string(kRoom) + "btnLeave"));
+        click(std::string(kRoom) + "btnBack");
         EXPECT_EQ(lobby->calls.back(), "leave");
         EXPECT_TRUE(shown("Canvas/GUIOnline"));
         click("Canvas/GUIOnline/Card/btnClose");
@@ -220,7 +228,7 @@ TEST_F(OnlineMenuFlow, AFailureSaysWhyByItsKeyAndBackLeavesTheRoom) {
     world.engine->destroy(lobby->gameObject());
     world.frames(2);
     EXPECT_EQ(text(std::string(kRoom) + "Title"), "COULD NOT PLAY ONLINE");
-    click(std::string(kRoom) + "btnLeave");
+    click(std::string(kRoom) + "btnBack");
     EXPECT_FALSE(shown("Canvas/GUIOnline"));
     EXPECT_TRUE(shown("Canvas/GUIMultiplayer"));
     EXPECT_FALSE(at(std::string(kCard) + "btnOnline")->getComponent<Button>()->isInteractable());
