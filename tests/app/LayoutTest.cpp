@@ -86,13 +86,13 @@ const Screen kScreens[] = {
     {"online-code", "Title", 3.5, online(padLetters(2.5, "KQX", {press(2.4, "OnlineMenu.click_join")})), "online_join", "",
      "ENTER THE ROOM CODE", "输入房间码", "--online-sim joins", true},
     {"online-waiting", "Title", 4, online({press(2.5, "OnlineMenu.click_create")}), "online_room", "",
-     "Waiting for the other player: they join with this code.", "等待对手：对方输入这个房间码即可加入", "--online-sim waits", true},
+     "Waiting for the other player: they join with this code", "等待对手：对方输入这个房间码即可加入", "--online-sim waits", true},
     {"online-joining", "Title", 4,
      online(padLetters(2.5, "KQXWZM", {press(2.4, "OnlineMenu.click_join"), press(3.3, "OnlineMenu.submitCode")})),
      "online_room", "", "Looking for room KQXWZM...", "正在查找房间 KQXWZM…", "--online-sim waits", true},
     {"online-failed", "Title", 5,
      online(padLetters(2.5, "KQXWZM", {press(2.4, "OnlineMenu.click_join"), press(3.3, "OnlineMenu.submitCode")})),
-     "online_room", "", "There is no room with that code.", "没有这个房间码的房间", "--online-sim no_room", true},
+     "online_room", "", "No room has that code", "没有这个房间码", "--online-sim no_room", true},
 };
 
 struct Size {

@@ -178,7 +178,7 @@ TEST_F(OnlineMenuFlow, ACodeFromThePadAndTheKeyboardJoinsOnceItHasSixLetters) {
     lobby->now.phase = RoomPhase::Failed;
     lobby->now.errorKey = "online.error.no_room";
     world.frames(1);
-    EXPECT_EQ(text(std::string(kRoom) + "Status"), "There is no room with that code.");
+    EXPECT_EQ(text(std::string(kRoom) + "Status"), "No room has that code");
     EXPECT_EQ(slots(std::string(kRoom) + "Code"), "KQXWZM");
 
     // Entering the pad again starts from an empty code.
@@ -195,12 +195,12 @@ TEST_F(OnlineMenuFlow, AFailureSaysWhyByItsKeyAndBackLeavesTheRoom) {
         const char* status;
     };
     const Case cases[] = {
-        {RoomPhase::Failed, "online.error.no_room", "COULD NOT PLAY ONLINE", "There is no room with that code."},
+        {RoomPhase::Failed, "online.error.no_room", "COULD NOT PLAY ONLINE", "No room has that code"},
         {RoomPhase::Failed, "online.error.network", "COULD NOT PLAY ONLINE",
-         "Could not reach the server. Check the connection and try again."},
-        {RoomPhase::Failed, "online.error.not_a_key_we_know", "COULD NOT PLAY ONLINE", "Something went wrong with the room."},
-        {RoomPhase::Ended, "online.error.peer_gone", "MATCH OVER", "The other player did not come back."},
-        {RoomPhase::Ended, "", "MATCH OVER", "The match has ended."},
+         "The board server cannot be reached"},
+        {RoomPhase::Failed, "online.error.not_a_key_we_know", "COULD NOT PLAY ONLINE", "Something went wrong with the room"},
+        {RoomPhase::Ended, "online.error.peer_gone", "MATCH OVER", "The other player did not come back"},
+        {RoomPhase::Ended, "", "MATCH OVER", "The match has ended"},
     };
     openMultiplayer();
     FakeLobby* lobby = addLobby();

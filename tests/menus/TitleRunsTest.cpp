@@ -173,7 +173,7 @@ TEST(TitleRuns, AnOnlineRoomOnTheSimulatedServerLoadsVersusOnceJoined) {
     ASSERT_EQ(failed.code, 0) << failed.output;
     EXPECT_EQ(failed.of("scene").size(), 1u);
     bool said = false;
-    for (auto& t : failed.summary["ui"]["texts"]) said = said || t["text"] == "没有这个房间码的房间";
+    for (auto& t : failed.summary["ui"]["texts"]) said = said || t["text"] == "没有这个房间码";
     EXPECT_TRUE(said);
 }
 
