@@ -80,6 +80,7 @@ struct WebSocketLink::Impl {
         put(m);
     }
 
+    // A text goes out as a C string: it ends at a zero byte (the rooms' JSON holds none).
     void put(WebSocketMessage& m) {
         EMSCRIPTEN_RESULT r = m.binary ? emscripten_websocket_send_binary(socket, m.data.data(), static_cast<uint32_t>(m.data.size()))
                                        : emscripten_websocket_send_utf8_text(socket, m.data.c_str());
