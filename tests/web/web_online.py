@@ -4,7 +4,7 @@ Chromium against a loopback echo server.
 
     tests/web/web_online.py BUILD_WEB
 
-Builds tests/web/websocket_probe.cpp with the page's own platform library
+Builds tests/web/probe/websocket_probe.cpp with the page's own platform library
 (BUILD_WEB/libplatform_core.a) into a small page of its own, serves it, and
 checks what the probe reports: messages queued before the socket opens go out
 in order, text and binary come back as they were, a message over the limit
@@ -150,7 +150,7 @@ def main():
         f.write('<!doctype html><title>probe</title><pre id="results"></pre><script src="probe.js"></script>\n')
     t0 = time.time()
     subprocess.run(["em++", "-std=c++20", "-O1", "-I", os.path.join(SOURCE, "src", "platform", "core"),
-                    os.path.join(HERE, "websocket_probe.cpp"), lib, "-lwebsocket.js", "-sENVIRONMENT=web",
+                    os.path.join(HERE, "probe", "websocket_probe.cpp"), lib, "-lwebsocket.js", "-sENVIRONMENT=web",
                     "-o", os.path.join(page, "probe.js")], check=True)
     print("web-online: the probe built in %.0f s" % (time.time() - t0))
 
