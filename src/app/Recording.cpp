@@ -88,6 +88,15 @@ bool wholeIn(const json& v, long long lo, long long hi, long long& out) {
     return out >= lo && out <= hi;
 }
 
+// "A" to "Z": a typed letter's code.
+bool capitalLetter(const json& v, int& code) {
+    if (!v.is_string() || v.get<std::string>().size() != 1) return false;
+    const char c = v.get<std::string>()[0];
+    if (c < 'A' || c > 'Z') return false;
+    code = c;
+    return true;
+}
+
 // One input of a frame; false with `why` (and the field's place in `field`).
 bool readInput(const json& v, TapeInput& in, std::string& why) {
     using K = TapeInput::Kind;
@@ -158,13 +167,8 @@ bool readInput(const json& v, TapeInput& in, std::string& why) {
     }
     if (kind == "letter") {
         in.kind = K::Letter;
-        if (!arity(2)) return false;
-        if (!v[1].is_string() || v[1].get<std::string>().size() != 1 || v[1].get<std::string>()[0] < 'A' ||
-            v[1].get<std::string>()[0] > 'Z')
-            return why = "value 1: expected one capital letter, \"A\" to \"Z\"", false;
         in.held = true;
-        in.code = v[1].get<std::string>()[0];
-        return true;
+        return arity(2) && (capitalLetter(v[1], in.code) || (why = "value 1: expected one capital letter, \"A\" to \"Z\"", false));
     }
     if (kind == "ready") {
         in.kind = K::Ready;
