@@ -78,8 +78,8 @@ void OnlineMenu::fields(FieldVisitor& f) {
 OnlineLobby* OnlineMenu::lobby() { return OnlineLobby::Instance.get(); }
 
 void OnlineMenu::awake() {
-    // The runner's simulated room, for a run with no server (its screenshots, the layout test).
-    if (RunConfig::has("online-sim") && !lobby())
+    // The runner's simulated room stands in for any other (its screenshots, the layout test).
+    if (RunConfig::has("online-sim"))
         gameObject()->addComponent<SimulatedLobby>()->outcome = RunConfig::get("online-sim", "joins");
 }
 
