@@ -94,6 +94,7 @@ web:
 # the title draws, Classic_1 is won, a save survives a reload, frame costs.
 web-test: web build
 	python3 tests/web/web_test.py $(WEB) $(BUILD)/brunthe
+	python3 tests/web/web_online.py $(WEB)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(TSAN) $(WEB)

@@ -73,6 +73,8 @@ function(brunthe_web_page target)
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/sdl-library-funcs.json
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608
     -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sENVIRONMENT=web
+    # The page's WebSocket for the online rooms (src/platform/core/WebSocket.web.cpp).
+    -lwebsocket.js
     --pre-js ${web}/pre.js
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
     "SHELL:--preload-file ${BRUNTHE_WEB_FONT}@${BRUNTHE_WEB_FONT}")

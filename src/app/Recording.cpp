@@ -22,7 +22,7 @@ constexpr double kMaxFrameSeconds = 86400;
 // Pointer and finger positions: screen pixels, a little beyond the screen while dragging.
 constexpr double kMaxPixels = 1e6;
 
-const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai", "promo"};
+const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai", "promo", "online-sim"};
 
 struct Named {
     const char* name;
@@ -30,7 +30,9 @@ struct Named {
 };
 const Named kKeys[] = {{"escape", static_cast<int>(Key::Escape)},
                        {"space", static_cast<int>(Key::Space)},
-                       {"f2", static_cast<int>(Key::F2)}};
+                       {"f2", static_cast<int>(Key::F2)},
+                       {"backspace", static_cast<int>(Key::Backspace)},
+                       {"return", static_cast<int>(Key::Return)}};
 const Named kSteer[] = {{"w", static_cast<int>(DeviceKey::W)},       {"a", static_cast<int>(DeviceKey::A)},
                         {"s", static_cast<int>(DeviceKey::S)},       {"d", static_cast<int>(DeviceKey::D)},
                         {"up", static_cast<int>(DeviceKey::Up)},     {"down", static_cast<int>(DeviceKey::Down)},
@@ -59,6 +61,7 @@ json inputJson(const TapeInput& in) {
         case K::Screen: return {"screen", static_cast<int>(in.x), static_cast<int>(in.y)};
         case K::Release: return json::array({"release"});
         case K::Ready: return {"ready", in.code};
+        case K::Letter: return {"letter", std::string(1, static_cast<char>(in.code))};
         case K::Script: {
             json value = json::parse(in.value, nullptr, false);
             if (in.code != 0) return {"script", in.name, value, in.code};
@@ -83,6 +86,15 @@ bool wholeIn(const json& v, long long lo, long long hi, long long& out) {
         return false;
     }
     return out >= lo && out <= hi;
+}
+
+// "A" to "Z": a typed letter's code.
+bool capitalLetter(const json& v, int& code) {
+    if (!v.is_string() || v.get<std::string>().size() != 1) return false;
+    const char c = v.get<std::string>()[0];
+    if (c < 'A' || c > 'Z') return false;
+    code = c;
+    return true;
 }
 
 // One input of a frame; false with `why` (and the field's place in `field`).
@@ -119,7 +131,7 @@ bool readInput(const json& v, TapeInput& in, std::string& why) {
         in.kind = kind == "key" ? K::Key : K::Steer;
         if (!arity(3)) return false;
         if (kind == "key" ? !codeOf(kKeys, v[1], in.code) : !codeOf(kSteer, v[1], in.code))
-            return why = kind == "key" ? "value 1: expected \"escape\", \"space\" or \"f2\""
+            return why = kind == "key" ? "value 1: expected \"escape\", \"space\", \"f2\", \"backspace\" or \"return\""
                                        : "value 1: expected w, a, s, d, up, down, left or right",
                    false;
         return flag(2, in.held);
@@ -152,6 +164,11 @@ bool readInput(const json& v, TapeInput& in, std::string& why) {
     if (kind == "release") {
         in.kind = K::Release;
         return arity(1);
+    }
+    if (kind == "letter") {
+        in.kind = K::Letter;
+        in.held = true;
+        return arity(2) && (capitalLetter(v[1], in.code) || (why = "value 1: expected one capital letter, \"A\" to \"Z\"", false));
     }
     if (kind == "ready") {
         in.kind = K::Ready;

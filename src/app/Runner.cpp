@@ -33,6 +33,7 @@
 #include "Samples.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
+#include "SimulatedLobby.h"
 #include "SimulatedPhone.h"
 #include "UiInspect.h"
 #include "XyxManager.h"
@@ -235,6 +236,11 @@ const Flag kFlags[] = {
     {"promo", "ready|fail|none",
      [](const std::string& v, Options& o, std::string& why) {
          if (!Zk::SimulatedPromo::parseSetting(v, o.promo)) return why = "needs ready, fail or none", false;
+         return true;
+     }},
+    {"online-sim", "joins|waits|network|no_room|full|build",
+     [](const std::string& v, Options&, std::string& why) {
+         if (!SimulatedLobby::validOutcome(v)) return why = "needs joins, waits, network, no_room, full or build", false;
          return true;
      }},
     {"size", "WxH",

@@ -1,8 +1,8 @@
 // The screens a player walks through, at a phone's, a laptop's and a 4:3
-// window's size and in each full language: no two buttons that take a press
-// overlap, nothing leaves the window, every text fits its box, and the English
-// screens hold no Chinese character (the Chinese ones the design's texts); a
-// lost level ticks no mission.
+// window's size and in each full language (the online rooms' in Vietnamese
+// too): no two buttons that take a press overlap, nothing leaves the window,
+// every text fits its box, and the English screens hold no Chinese character
+// (the Chinese ones the design's texts); a lost level ticks no mission.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +41,22 @@ json press(double t, const std::string& method, int nth = 0) {
     return j;
 }
 
+// The title's two-player menu open at 1.5 s, then the online room menu at 2 s.
+json online(std::vector<json> more = {}) {
+    json a = json::array({press(1, "DailyManager.clickBackDaily"), press(1.5, "Multiplayer.clickMultiplayer"),
+                          press(2, "OnlineMenu.clickOnline")});
+    for (auto& m : more) a.push_back(m);
+    return a;
+}
+
+// Letters of a code typed on the pad from `t` on, a tenth of a second apart.
+std::vector<json> padLetters(double t, const std::string& code, std::vector<json> more = {}) {
+    std::vector<json> a;
+    for (char c : code) a.push_back(press(t += 0.1, "OnlineMenu.typeLetter", c - 'A'));
+    for (auto& m : more) a.push_back(m);
+    return a;
+}
+
 // The level's tutorial closed on the third frame, its mission panel started at 1 s.
 json started(std::vector<json> more = {}) {
     json a = json::array({press(0.04, "TutorialManager.NeverShowAgain"), press(1, "SkipMission")});
@@ -67,6 +83,20 @@ const Screen kScreens[] = {
     {"win", "Classic_1", 10, started({press(6, "click_Pause"), press(6.5, "BoosterScript.OnClickBtn", 2)}), "end", "WIN!"},
     // Standing still in level 3 loses; the revive offer is declined.
     {"lose", "Classic_3", 34, started({press(32, "Control.OnBack")}), "end", "LOSE!"},
+    // The online rooms on the runner's simulated server; without one the entry says why it is off.
+    {"online-off", "Title", 2.5, json::array({press(1, "DailyManager.clickBackDaily"), press(1.5, "Multiplayer.clickMultiplayer")}),
+     "multiplayer", "", "Online play is not available", "联机对战暂不可用", "", true},
+    {"online", "Title", 2.5, online(), "online", "", "JOIN WITH A CODE", "输入房间码加入", "--online-sim joins", true},
+    {"online-code", "Title", 3.5, online(padLetters(2.5, "KQX", {press(2.4, "OnlineMenu.click_join")})), "online_join", "",
+     "ENTER THE ROOM CODE", "输入房间码", "--online-sim joins", true},
+    {"online-waiting", "Title", 4, online({press(2.5, "OnlineMenu.click_create")}), "online_room", "",
+     "Waiting for the other player: they join with this code", "等待对手：对方输入这个房间码即可加入", "--online-sim waits", true},
+    {"online-joining", "Title", 4,
+     online(padLetters(2.5, "KQXWZM", {press(2.4, "OnlineMenu.click_join"), press(3.3, "OnlineMenu.submitCode")})),
+     "online_room", "", "Looking for room KQXWZM...", "正在查找房间 KQXWZM…", "--online-sim waits", true},
+    {"online-failed", "Title", 5,
+     online(padLetters(2.5, "KQXWZM", {press(2.4, "OnlineMenu.click_join"), press(3.3, "OnlineMenu.submitCode")})),
+     "online_room", "", "No room has that code", "没有这个房间码", "--online-sim no_room", true},
 };
 
 struct Size {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Input.h"
 #include "Recording.h"
 #include "Version.h"
 
@@ -20,7 +21,7 @@ Recording everyKind() {
     r.dt = 1.0 / 60.0;
     r.screenWidth = 800;
     r.screenHeight = 600;
-    r.flags = {{"autoplay", std::nullopt}, {"ad", "home_mfzs=fail"}, {"date", "2026-02-28"}};
+    r.flags = {{"autoplay", std::nullopt}, {"ad", "home_mfzs=fail"}, {"date", "2026-02-28"}, {"online-sim", "joins"}};
     r.store = {{"COIN", 40}, {"GAMESPEED", 0.6f}, {"MODE_CONTINUE", std::string("Classic")}};
     r.tape.setMode(InputTape::Mode::Record);
     for (int i = 0; i < 30; ++i) r.tape.beginFrame(*r.dt);
@@ -32,6 +33,8 @@ Recording everyKind() {
     r.tape.note(TapeInput::of(K::Screen, false, 0, 1024, 768));
     r.tape.note(TapeInput::of(K::Release));
     r.tape.note(TapeInput::of(K::Ready, false, 12));
+    r.tape.note(TapeInput::of(K::Key, true, static_cast<int>(Key::Backspace)));
+    r.tape.note(TapeInput::of(K::Letter, true, 'Q'));
     r.tape.note(TapeInput::script("axes", R"({"Horizontal":0.1,"Vertical":-1})"));
     TapeInput second = TapeInput::script("press", "\"SkipMission\"");
     second.code = 2;  // the third of several
@@ -114,6 +117,9 @@ TEST(Recording, EveryMalformedFileIsRefusedWithItsPlace) {
         {frame("[\"pointer\", true, 0]"), "\"pointer\" takes 3 values"},
         {frame("[\"key\", \"f13\", true]"), "value 1: expected \"escape\""},
         {frame("[\"steer\", \"q\", true]"), "value 1: expected w, a, s, d"},
+        {frame("[\"letter\", \"q\"]"), "value 1: expected one capital letter"},
+        {frame("[\"letter\", \"QX\"]"), "value 1: expected one capital letter"},
+        {frame("[\"letter\", \"Q\", true]"), "\"letter\" takes 1 values"},
         {frame("[\"pad\", 3, 0, 0]"), "value 1 (player): expected 1 or 2"},
         {frame("[\"pad\", 1, 2, 0]"), "value 2 (x)"},
         {frame("[\"touch\", 0, true, 0, 0]"), "value 1 (finger)"},

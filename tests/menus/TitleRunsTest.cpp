@@ -150,6 +150,33 @@ TEST(TitleRuns, AYesOnTheExitPanelEndsTheRun) {
     EXPECT_EQ(r.storeInt("FirstTimePlayGame"), 1);  // progress written before the exit stays
 }
 
+// The simulated server of --online-sim: a made room is joined and versus
+// loads; a join to a room that is not there says so; a bad outcome is refused.
+TEST(TitleRuns, AnOnlineRoomOnTheSimulatedServerLoadsVersusOnceJoined) {
+    RunnerRuns runs("online-sim");
+    EXPECT_EQ(runs.run("--frames 1 --online-sim maybe").code, 2);
+    const std::string opened = R"([{"t": 1.2, "press": "DailyManager.clickBackDaily"},
+        {"t": 1.5, "press": "Multiplayer.clickMultiplayer"}, {"t": 2, "press": "OnlineMenu.clickOnline"})";
+    RunResult r = runs.run("--seconds 9 --online-sim joins", opened + R"(, {"t": 2.5, "press": "OnlineMenu.click_create"}])");
+    ASSERT_EQ(r.code, 0) << r.output;
+    nlohmann::json room = r.screen("online_room", true);
+    ASSERT_FALSE(room.is_null());
+    auto scenes = r.of("scene");
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[1]["name"], "2 Player");
+    // Answered after 1 s, joined 3 s later, loaded 1 s after that.
+    EXPECT_NEAR(scenes[1]["t"].get<double>() - room["t"].get<double>(), 5, 0.1);
+
+    std::string join = opened + R"(, {"t": 2.5, "press": "OnlineMenu.click_join"})";
+    for (int i = 0; i < 6; ++i) join += R"(, {"t": 3, "press": "OnlineMenu.typeLetter", "nth": )" + std::to_string(i) + "}";
+    RunResult failed = runs.run("--seconds 6 --online-sim no_room", join + R"(, {"t": 3.5, "press": "OnlineMenu.submitCode"}])");
+    ASSERT_EQ(failed.code, 0) << failed.output;
+    EXPECT_EQ(failed.of("scene").size(), 1u);
+    bool said = false;
+    for (auto& t : failed.summary["ui"]["texts"]) said = said || t["text"] == "没有这个房间码";
+    EXPECT_TRUE(said);
+}
+
 TEST(TitleRuns, SizeSetsTheScreenshotsAndABadSizeIsRefused) {
     RunnerRuns runs("size");
     EXPECT_EQ(runs.run("--frames 1 --size 10x10").code, 2);

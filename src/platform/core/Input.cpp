@@ -8,6 +8,7 @@ std::map<std::string, std::map<std::string, float>> Input::axes_;
 std::function<bool(GameObject*)> Input::clickHandler;
 bool Input::pointerHeld_ = false, Input::pointerDown_ = false, Input::pointerUp_ = false;
 Vec2 Input::pointerPos_, Input::screen_{1280, 720};
+std::string Input::letters_;
 bool Input::keys_[static_cast<int>(Key::Count)] = {};
 bool Input::keysDown_[static_cast<int>(Key::Count)] = {};
 
@@ -43,14 +44,20 @@ void Input::setKey(Key k, bool held) {
     keys_[i] = held;
 }
 
+void Input::typeLetter(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z' && letters_.size() < 64) letters_ += c;
+}
+
 void Input::beginFrame() {
     // Edges seen by the frame that just ended are cleared before new device input arrives.
     pointerDown_ = pointerUp_ = false;
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) keysDown_[i] = false;
+    letters_.clear();
 }
 
 Input::State Input::save() {
-    State s{axes_, pointerHeld_, pointerDown_, pointerUp_, pointerPos_, screen_, {}, {}};
+    State s{axes_, pointerHeld_, pointerDown_, pointerUp_, pointerPos_, screen_, {}, {}, letters_};
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
         s.keys[i] = keys_[i];
         s.keysDown[i] = keysDown_[i];
@@ -65,6 +72,7 @@ void Input::restore(const State& s) {
     pointerUp_ = s.pointerUp;
     pointerPos_ = s.pointerPos;
     screen_ = s.screen;
+    letters_ = s.letters;
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
         keys_[i] = s.keys[i];
         keysDown_[i] = s.keysDown[i];
@@ -76,6 +84,7 @@ void Input::reset() {
     pointerHeld_ = pointerDown_ = pointerUp_ = false;
     pointerPos_ = {};
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) keys_[i] = keysDown_[i] = false;
+    letters_.clear();
 }
 
 }  // namespace brunthe

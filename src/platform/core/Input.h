@@ -12,8 +12,9 @@ namespace brunthe {
 
 class GameObject;
 
-// F2 toggles the autoplay driver of the player's fighter in the window.
-enum class Key { Escape, Space, F2, Count };
+// F2 toggles the autoplay driver of the player's fighter in the window;
+// Backspace and Return edit and send what is typed (a room's code).
+enum class Key { Escape, Space, F2, Backspace, Return, Count };
 
 class Input {
 public:
@@ -34,6 +35,11 @@ public:
     static bool getKey(Key k);      // held
     static void setKey(Key k, bool held);
 
+    // Letters typed on a keyboard this frame, in order, as capitals A-Z (the
+    // keyboard's layout and shift already applied; anything else is not kept).
+    static const std::string& lettersTyped() { return letters_; }
+    static void typeLetter(char c);
+
     // Screen size in pixels (window or offscreen target).
     static Vec2 screenSize() { return screen_; }
     static void setScreenSize(Vec2 s) { screen_ = s; }
@@ -52,6 +58,7 @@ public:
         bool pointerHeld, pointerDown, pointerUp;
         Vec2 pointerPos, screen;
         bool keys[static_cast<int>(Key::Count)], keysDown[static_cast<int>(Key::Count)];
+        std::string letters;
     };
     static State save();
     static void restore(const State& s);
@@ -60,6 +67,7 @@ private:
     static std::map<std::string, std::map<std::string, float>> axes_;
     static bool pointerHeld_, pointerDown_, pointerUp_;
     static Vec2 pointerPos_, screen_;
+    static std::string letters_;
     static bool keys_[static_cast<int>(Key::Count)],
         keysDown_[static_cast<int>(Key::Count)];
 };

@@ -33,6 +33,7 @@ struct TapeInput {
         Release,  // everything held let go (the window lost focus)
         Script,   // a scripted action's part: name = its kind, value = its JSON text
         Ready,    // background work first seen done: code = its number (Background.h)
+        Letter,   // a letter typed on a keyboard: code = its capital, 'A' to 'Z'
     };
     // Who takes it: the devices' system, the script's, or the background work's poll.
     enum class Phase : std::uint8_t { Devices, Script, Background };

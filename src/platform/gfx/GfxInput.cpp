@@ -76,9 +76,14 @@ void GfxSystem::Impl::key(SDL_Keycode k, Uint16 mod, bool down, bool repeat) {
         case SDLK_F11:
             if (down && !repeat) toggleFullscreen();
             return;
+        case SDLK_BACKSPACE: return press(Key::Backspace);
         case SDLK_RETURN:
-            if (down && !repeat && (mod & KMOD_ALT)) toggleFullscreen();
-            return;
+            if (mod & KMOD_ALT) {
+                if (down && !repeat) toggleFullscreen();
+                return;
+            }
+            return press(Key::Return);
+        case SDLK_KP_ENTER: return press(Key::Return);
         default: return;
     }
 }
@@ -117,6 +122,7 @@ void GfxSystem::Impl::apply(const TapeInput& in) {
     switch (in.kind) {
         case TapeInput::Kind::Pointer: Input::setPointer(in.held, at); break;
         case TapeInput::Kind::Key: Input::setKey(static_cast<Key>(in.code), in.held); break;
+        case TapeInput::Kind::Letter: Input::typeLetter(static_cast<char>(in.code)); break;
         case TapeInput::Kind::Steer: InputDevices::setKey(static_cast<DeviceKey>(in.code), in.held); break;
         case TapeInput::Kind::Pad: InputDevices::setPad(in.code, at); break;
         case TapeInput::Kind::Touch: Ui::touch(in.code, in.held, at); break;
@@ -126,6 +132,8 @@ void GfxSystem::Impl::apply(const TapeInput& in) {
             Input::setKey(Key::Escape, false);
             Input::setKey(Key::Space, false);
             Input::setKey(Key::F2, false);
+            Input::setKey(Key::Backspace, false);
+            Input::setKey(Key::Return, false);
             InputDevices::reset();
             break;
         case TapeInput::Kind::Script:
@@ -157,6 +165,12 @@ void GfxSystem::Impl::handle(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: key(e.key.keysym.sym, e.key.keysym.mod, e.type == SDL_KEYDOWN, e.key.repeat != 0); break;
+        case SDL_TEXTINPUT:
+            // Letters as the keyboard's layout typed them; the code entry takes nothing else.
+            for (const char* c = e.text.text; *c; ++c)
+                if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z'))
+                    device(TapeInput::of(TapeInput::Kind::Letter, true, *c >= 'a' ? *c - 'a' + 'A' : *c));
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
