@@ -136,6 +136,12 @@ public:
     // its place; the drawn text of pool slot `slot` moves down by what it grew,
     // so the texts of a stack stay apart.
     void readable(size_t slot);
+    // Every frame it shows: never under the match's top bar (a blow near the
+    // ceiling puts its text lower, just below the bar).
+    void lateUpdate() override;
+    // How far down a text whose top is at `top` goes to stay below the top
+    // bar of a view drawn `viewTop` high and `viewHeight` tall (0: it is clear).
+    static float belowTopBar(float top, float viewTop, float viewHeight);
 
 private:
     std::optional<Vec2> baseScale_, basePlace_;  // the text's own scale and place, as made
