@@ -196,6 +196,7 @@ void TitleSkillEffect::readable(size_t slot) {
     // Slots are half a unit apart; a text grown k times needs a little more than k halves.
     const float extra = (1.2f * k - 1) * 0.5f * static_cast<float>(slot);
     o->setLocalPosition({basePlace_->x, basePlace_->y - std::max(0.0f, extra)});
+    slotDrop_ = 0.5f * static_cast<float>(slot) + std::max(0.0f, extra);
 }
 
 float TitleSkillEffect::belowTopBar(float top, float viewTop, float viewHeight) {
@@ -213,7 +214,9 @@ void TitleSkillEffect::lateUpdate() {
     const float tall = (rt ? rt->sizeDelta.y : static_cast<float>(t->fontSize)) * canvas->worldUnitsPerUnit * std::abs(o->lossyScale().y);
     const Vec2 at = o->position();
     const float viewTop = cam->gameObject()->position().y + cam->drawShift.y + cam->orthographicSize;
-    if (float down = belowTopBar(at.y + tall / 2, viewTop, 2 * cam->orthographicSize); down > 0) o->setPosition({at.x, at.y - down});
+    // A stack keeps its order: a later slot stays as far below the first as it was shown.
+    const float line = viewTop - slotDrop_;
+    if (float down = belowTopBar(at.y + tall / 2, line, 2 * cam->orthographicSize); down > 0) o->setPosition({at.x, at.y - down});
 }
 
 Seq TitleSkillEffect::life() {

@@ -166,6 +166,15 @@ TEST_F(FloatingTexts, ATextNearTheCeilingStaysBelowTheTopBar) {
         }
         EXPECT_FLOAT_EQ(drawn->position().x, 1) << "down only";
     }
+    // Two texts of one blow near the ceiling stay a text's height apart.
+    cam->drawShift = {0, 0};
+    world.seconds(1.1);
+    texts->playEffect({1, 3.8f}, "HEAD KICK");
+    texts->playEffect({1, 3.8f}, "HEAD KICK");
+    world.frames(2);
+    GameObject* first = slot(0)->getComponentInChildren<Text>()->gameObject();
+    GameObject* second = slot(1)->getComponentInChildren<Text>()->gameObject();
+    EXPECT_GE(first->position().y - second->position().y, 40 * 0.0125f * second->lossyScale().y);
 }
 
 TEST(ImpactRing, DrawnLargerTheFartherTheViewIsZoomedOut) {
