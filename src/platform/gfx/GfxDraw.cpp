@@ -28,7 +28,7 @@ Color greyed(Color c) {
 // The nearest button at or above a text (the one a touch of it presses) cannot act now.
 bool underDisabledButton(const GameObject* o) {
     for (; o; o = o->parent())
-        if (auto* b = o->getComponent<Button>(); b && b->enabled()) return !b->isInteractable();
+        if (auto* b = o->getComponent<Button>(); b && b->enabled()) return b->dimContent && !b->isInteractable();
     return false;
 }
 
@@ -221,7 +221,10 @@ bool GfxSystem::Impl::isControl(GameObject& o) {
 
 void GfxSystem::Impl::drawImage(Image& img, const ui::Node& n, SDL_FRect dst, float scale) {
     Color c = img.color;
-    if (auto* b = img.getComponent<Button>()) c = mul(b->isInteractable() ? c : greyed(c), b->tint());
+    if (auto* b = img.getComponent<Button>(); b && b->enabled())
+        c = mul(b->isInteractable() ? c : greyed(c), b->tint());
+    else if (underDisabledButton(img.gameObject()->parent()))
+        c = mul(greyed(c), {0.6f, 0.6f, 0.6f, 1});  // a picture on a button that cannot act now
     c.a *= n.alpha;
     if (img.sprite.empty()) {
         if (img.type == Image::Type::Filled) dst.w *= std::clamp(img.fillAmount, 0.0f, 1.0f);
