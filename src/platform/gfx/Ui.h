@@ -225,7 +225,7 @@ public:
     Color disabledColor{0.6f, 0.6f, 0.6f, 1};  // times the grey of its colour (drawn so)
     // While it cannot act, the texts and pictures on it are drawn grey and dim
     // too; false for a button that shows its own unavailable look (a locked
-    // mode's card with its lock, price and refusal notice).
+    // mode's card with its lock, price and refusal notice; a locked level).
     bool dimContent = true;
 
     void fields(FieldVisitor& f) override;
