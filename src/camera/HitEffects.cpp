@@ -8,6 +8,7 @@
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
+#include "Input.h"
 #include "Log.h"
 #include "Particles.h"
 #include "Registry.h"
@@ -200,7 +201,7 @@ void TitleSkillEffect::readable(size_t slot) {
 }
 
 float TitleSkillEffect::belowTopBar(float top, float viewTop, float viewHeight) {
-    const float line = viewTop - viewHeight * CameraScript::kTopBarShare;
+    const float line = viewTop - viewHeight * CameraScript::topBarShare(Input::screenSize());
     return top > line ? top - line : 0;
 }
 
