@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "ADManager.h"
 #include "Files.h"
+#include "GfxSystem.h"
 #include "Input.h"
 #include "InputTape.h"
 #include "JsonText.h"
@@ -83,6 +85,20 @@ bool checkAdResult(const json& v, std::string&, std::string& why) {
     return true;
 }
 
+// "WxH" in pixels, as --size takes it.
+bool parseSize(const json& v, int& w, int& h) {
+    if (!v.is_string()) return false;
+    char extra = 0;
+    return std::sscanf(v.get<std::string>().c_str(), "%dx%d%c", &w, &h, &extra) == 2 && w >= 64 && h >= 64 && w <= 8192 &&
+           h <= 8192;
+}
+
+bool checkSize(const json& v, std::string&, std::string& why) {
+    int w = 0, h = 0;
+    if (!parseSize(v, w, h)) return why = "expected \"WIDTHxHEIGHT\" in pixels (64 to 8192)", false;
+    return true;
+}
+
 bool checkClick(const json& v, std::string&, std::string& why) {
     if (!v.is_string() || v.get<std::string>().empty()) return why = "expected an object path", false;
     return true;
@@ -97,6 +113,7 @@ const ScriptedInput::Kind ScriptedInput::kKinds[] = {
     {"press", checkPress, &ScriptedInput::applyPress},
     {"adResult", checkAdResult, &ScriptedInput::applyAdResult},
     {"click", checkClick, &ScriptedInput::applyClick},
+    {"size", checkSize, &ScriptedInput::applySize},
 };
 
 bool ScriptedInput::load(const std::string& path, std::string& error) {
@@ -259,6 +276,12 @@ void ScriptedInput::applyClick(const json& v) {
     } else if (!Input::clickHandler || !Input::clickHandler(target)) {
         Log::warning("scripted input: '" + path + "' cannot be clicked");
     }
+}
+
+void ScriptedInput::applySize(const json& v) {
+    int w = 0, h = 0;
+    if (!parseSize(v, w, h)) return;
+    if (GfxSystem* g = GfxSystem::current()) g->resize(w, h);  // headless only: a window keeps its own size
 }
 
 }  // namespace brunthe

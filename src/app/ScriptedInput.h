@@ -10,6 +10,7 @@
 //                                       "nth": 1 takes the second of several, see UiInspect.h)
 //   {"t": 5.0, "adResult": "home_mfzs#true#1000#s#a#video"}  a raw result text for
 //                                            ADManager.VideoCallBack, as the phone side sends it
+//   {"t": 6.0, "size": "720x1280"}       the headless picture at another size (a phone turned)
 // `t` is seconds of real time since start; an action is applied at the start of
 // the first frame that reaches its time. One action may combine kinds.
 //
@@ -80,6 +81,7 @@ private:
     void applyPress(const nlohmann::json& v);
     void applyAdResult(const nlohmann::json& v);
     void applyClick(const nlohmann::json& v);
+    void applySize(const nlohmann::json& v);  // the headless picture turned or resized
 
     std::vector<Action> actions_;
     size_t next_ = 0;

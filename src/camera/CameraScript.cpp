@@ -7,6 +7,7 @@
 #include "CameraPorts.h"
 #include "Engine.h"
 #include "Events.h"
+#include "Input.h"
 #include "OldTVScript.h"
 #include "Sprites.h"
 #include "Registry.h"
@@ -86,7 +87,7 @@ void CameraScript::drawShake() {
     if (!cam) return;
     shake_.advance(Time::unscaledDeltaTime());
     Vec2 shift = shake_.offset(2 * cam->orthographicSize);
-    if (arena) shift = shift + keepInside(gameObject()->position(), cam->viewSize() * 0.5f, *arena, kTopBarShare);
+    if (arena) shift = shift + keepInside(gameObject()->position(), cam->viewSize() * 0.5f, *arena, topBarShare(Input::screenSize()));
     cam->drawShift = shift;
 }
 

@@ -12,6 +12,7 @@
 // walls, floor and ceiling), or centred on it where the view is the larger,
 // so the empty space beyond the walls stays out of the picture. Framing, slow
 // motion and every rule read the camera unshifted.
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,12 @@ public:
     // is left out (the match's top bar covers it).
     static Vec2 keepInside(Vec2 centre, Vec2 half, const Bounds& arena, float topShare = 0);
     static constexpr float kTopBarShare = 96.0f / 720;  // the match's top bar at the reference height
+    // The share of a window's height the top bar covers: kTopBarShare from 16:9 on, less on a
+    // narrower window, where the match's canvas keeps its width and the bar its 96 units.
+    static float topBarShare(Vec2 window) {
+        if (!(window.x > 0) || !(window.y > 0)) return kTopBarShare;
+        return kTopBarShare * std::min(1.0f, (window.x / window.y) / (1280.0f / 720));
+    }
     std::optional<Bounds> arena;  // found at start; none without an arena backdrop
 
     const ScreenShake& shake() const { return shake_; }

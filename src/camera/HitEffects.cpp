@@ -4,9 +4,11 @@
 
 #include "AudioPlayers.h"
 #include "Camera.h"
+#include "CameraScript.h"
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
+#include "Input.h"
 #include "Log.h"
 #include "Particles.h"
 #include "Registry.h"
@@ -195,6 +197,27 @@ void TitleSkillEffect::readable(size_t slot) {
     // Slots are half a unit apart; a text grown k times needs a little more than k halves.
     const float extra = (1.2f * k - 1) * 0.5f * static_cast<float>(slot);
     o->setLocalPosition({basePlace_->x, basePlace_->y - std::max(0.0f, extra)});
+    slotDrop_ = 0.5f * static_cast<float>(slot) + std::max(0.0f, extra);
+}
+
+float TitleSkillEffect::belowTopBar(float top, float viewTop, float viewHeight) {
+    const float line = viewTop - viewHeight * CameraScript::topBarShare(Input::screenSize());
+    return top > line ? top - line : 0;
+}
+
+void TitleSkillEffect::lateUpdate() {
+    Text* t = txtTitle.get();
+    auto* canvas = t ? t->getComponent<Canvas>() : nullptr;
+    Camera* cam = Camera::main();
+    if (!canvas || canvas->renderMode != Canvas::RenderMode::WorldSpace || !cam) return;
+    GameObject* o = t->gameObject();
+    auto* rt = o->getComponent<RectTransform>();
+    const float tall = (rt ? rt->sizeDelta.y : static_cast<float>(t->fontSize)) * canvas->worldUnitsPerUnit * std::abs(o->lossyScale().y);
+    const Vec2 at = o->position();
+    const float viewTop = cam->gameObject()->position().y + cam->drawShift.y + cam->orthographicSize;
+    // A stack keeps its order: a later slot stays as far below the first as it was shown.
+    const float line = viewTop - slotDrop_;
+    if (float down = belowTopBar(at.y + tall / 2, line, 2 * cam->orthographicSize); down > 0) o->setPosition({at.x, at.y - down});
 }
 
 Seq TitleSkillEffect::life() {

@@ -136,9 +136,17 @@ public:
     // its place; the drawn text of pool slot `slot` moves down by what it grew,
     // so the texts of a stack stay apart.
     void readable(size_t slot);
+    // Every frame it shows: never under the match's top bar (a blow near the
+    // ceiling puts its text lower, just below the bar; the texts of a stack
+    // keep their order and gaps).
+    void lateUpdate() override;
+    // How far down a text whose top is at `top` goes to stay below the top
+    // bar of a view drawn `viewTop` high and `viewHeight` tall (0: it is clear).
+    static float belowTopBar(float top, float viewTop, float viewHeight);
 
 private:
     std::optional<Vec2> baseScale_, basePlace_;  // the text's own scale and place, as made
+    float slotDrop_ = 0;  // how far below the first slot's place this one was shown
     Seq life();
 };
 

@@ -3,6 +3,7 @@
 #include "ADManager.h"
 #include "AudioPlayers.h"
 #include "BadLogic.h"
+#include "CoinManager.h"
 #include "EndlessModeManager.h"
 #include "Engine.h"
 #include "GUIManager.h"
@@ -60,9 +61,13 @@ void EndGameScript::fields(FieldVisitor& f) {
     f("endLessModeGo", endLessModeGo);
     f("txtBestkill", txtBestkill);
     f("txtCurrentkill", txtCurrentkill);
+    f("txtCoinsEarned", txtCoinsEarned);
 }
 
-void EndGameScript::start() { gameObject()->setActive(false); }
+void EndGameScript::start() {
+    coinsAtStart_ = CoinManager::coin;
+    gameObject()->setActive(false);
+}
 
 void EndGameScript::onWin() {
     Sta::isJS = false;
@@ -89,6 +94,10 @@ void EndGameScript::_onLose(bool endlessMode) {
         show(endgameNormal, false);
         show(endLessModeGo, true);
         getBestKill();
+        if (txtCoinsEarned) {
+            const int earned = CoinManager::coin - coinsAtStart_;
+            txtCoinsEarned->text = (earned >= 0 ? "+" : "") + std::to_string(earned);
+        }
     } else {
         show(endgameNormal, true);
         show(endLessModeGo, false);
@@ -231,7 +240,19 @@ void ContinueScript::start() {
     levelName = Store::getInt(keys::LEVEL_CONTINUE);
     bestkill = Store::getInt(keys::BESTKILL);
     continueLevel = !modeName.empty();
+    // With nothing to continue the entry is shown but cannot be pressed.
+    if (auto* b = getComponent<Button>()) b->interactable = continueLevel;
+    showRecord();
+}
+
+void ContinueScript::update() {
+    if (shownLanguage_ != Texts::generation()) showRecord();
+}
+
+void ContinueScript::showRecord() {
+    shownLanguage_ = Texts::generation();
     if (txtInfo) {
+        txtInfo->key.clear();  // written here, not from the scene's key
         if (continueLevel) {
             std::string name;
             if (SelectModeManager* s = SelectModeManager::Instance.get())
@@ -248,7 +269,10 @@ void ContinueScript::start() {
             txtInfo->text = tr("end.not_available");
         }
     }
-    if (txtbestKIll) txtbestKIll->text = Texts::format("end.best_kill", {std::to_string(bestkill)});
+    if (txtbestKIll) {
+        txtbestKIll->key.clear();
+        txtbestKIll->text = Texts::format("end.best_kill", {std::to_string(bestkill)});
+    }
 }
 
 void ContinueScript::OnClickContinue() {

@@ -26,6 +26,7 @@ public:
     Ref<GameObject> endLessModeGo;
     Ref<Text> txtBestkill;
     Ref<Text> txtCurrentkill;
+    Ref<Text> txtCoinsEarned;  // the endless variant's coins of this match ("+N")
 
     void fields(FieldVisitor& f) override;
     void start() override;
@@ -33,6 +34,9 @@ public:
     void onWin();
     void _onLose(bool endlessMode);
     void getBestKill();
+
+private:
+    int coinsAtStart_ = 0;
 };
 
 class PauseGameScript : public Component {
@@ -102,10 +106,13 @@ public:
 
     void fields(FieldVisitor& f) override;
     void start() override;
+    void update() override;  // the texts again in a newly chosen language
     void OnClickContinue();
 
 private:
     Seq loadContinue();
+    void showRecord();
+    int shownLanguage_ = -1;
 };
 
 }  // namespace brunthe

@@ -14,6 +14,7 @@
 #include "Registry.h"
 #include "Store.h"
 #include "StoredKeys.h"
+#include "Texts.h"
 #include "Ui.h"
 
 namespace brunthe {
@@ -53,10 +54,10 @@ void EndlessModeManager::escalate(GameObject* fighter, int kills) {
 void EndlessModeManager::showBest() {
     if (!txtBest) return;
     if (count > bestKill) {
-        txtBest->text = "新纪录  NEW BEST " + std::to_string(count);
+        txtBest->text = Texts::format("hud.endless_new_best", {std::to_string(count)});
         txtBest->color = {0.96f, 0.77f, 0.26f, 1};
     } else {
-        txtBest->text = "最佳  BEST " + std::to_string(bestKill);
+        txtBest->text = Texts::format("hud.endless_best", {std::to_string(bestKill)});
     }
 }
 

@@ -132,7 +132,8 @@ void ButtonGetCoin::_Start(const std::string& nameDay, int c) {
     if (!btn) btn = Ref<Button>(getComponent<Button>());
     bindCall(btn.get(), gameObject(), "ButtonGetCoin.onClickBtn");
     if (txtCoin) txtCoin->text = coin;
-    if (txtTitle) txtTitle->text = day;
+    // The day's name is its stored key; a title the scene keys shows it in the shown language.
+    if (txtTitle && txtTitle->key.empty()) txtTitle->text = day;
 }
 
 bool ButtonGetCoin::check__() {

@@ -145,6 +145,12 @@ int ScrollSnapRect::GetNearestPage() const {
 }
 
 void ScrollSnapRect::update() {
+    // An arrow with no page beyond it in its direction cannot be pressed.
+    auto arrow = [](const Ref<GameObject>& o, bool can) {
+        if (Button* b = o ? o->getComponent<Button>() : nullptr) b->interactable = can;
+    };
+    arrow(prevButton, _currentPage > 0);
+    arrow(nextButton, _currentPage < _pageCount - 1);
     if (!_lerp || !_container) return;
     float t = std::min(decelerationRate * frameTime(), 1.0f);
     _container->anchoredPosition = lerp(_container->anchoredPosition, _lerpTo, t);

@@ -38,7 +38,7 @@ bool WatchVideoGetCoin::spentToday() { return Store::getInt(keys::LUCKYSPENT) ==
 
 void WatchVideoGetCoin::showCover(bool covered) {
     show(blockClick, covered);
-    if (Text* t = coverText.get()) t->setKey(spentToday() ? "ui.tomorrow" : "ui.lucky_draw");
+    if (Text* t = coverText.get()) t->setKey(spentToday() ? "ui.tomorrow" : "ui.lucky_draw_open");
 }
 
 void WatchVideoGetCoin::awake() {

@@ -141,6 +141,42 @@ TEST_F(FloatingTexts, DrawnLargerTheyKeepTheirPlacesAndStayApart) {
     EXPECT_FLOAT_EQ(slot(0)->getComponentInChildren<Text>()->gameObject()->localScale().y, 1.3f);
 }
 
+// A blow near the ceiling: its text comes down just below the match's top bar
+// (the top 96/720 of the drawn view), wherever the drawing is shifted; one
+// lower down keeps its place.
+TEST_F(FloatingTexts, ATextNearTheCeilingStaysBelowTheTopBar) {
+    Camera* cam = world.camera()->getComponent<Camera>();  // a view 10 units high about (0, 0)
+    struct Case {
+        float shiftY, blowY;
+        bool moved;
+    } cases[] = {{0, 3.8f, true}, {0, 0, false}, {-2, 1.8f, true}, {-2, 0, false}};
+    for (const Case& c : cases) {
+        cam->drawShift = {0, c.shiftY};
+        world.seconds(1.1);  // every slot free again
+        texts->playEffect({1, c.blowY}, "HEAD KICK");
+        world.frames(2);
+        GameObject* drawn = slot(0)->getComponentInChildren<Text>()->gameObject();
+        const float top = drawn->position().y + 50 * 0.0125f * drawn->lossyScale().y / 2;
+        const float bar = 5 + c.shiftY - 10 * 96.0f / 720;
+        EXPECT_LE(top, bar + 1e-4f) << c.shiftY << " " << c.blowY;
+        if (c.moved) {
+            EXPECT_NEAR(top, bar, 1e-4f) << "just below the bar";
+        } else {
+            EXPECT_FLOAT_EQ(drawn->position().y, c.blowY + 1.1f) << "its own place";
+        }
+        EXPECT_FLOAT_EQ(drawn->position().x, 1) << "down only";
+    }
+    // Two texts of one blow near the ceiling stay a text's height apart.
+    cam->drawShift = {0, 0};
+    world.seconds(1.1);
+    texts->playEffect({1, 3.8f}, "HEAD KICK");
+    texts->playEffect({1, 3.8f}, "HEAD KICK");
+    world.frames(2);
+    GameObject* first = slot(0)->getComponentInChildren<Text>()->gameObject();
+    GameObject* second = slot(1)->getComponentInChildren<Text>()->gameObject();
+    EXPECT_GE(first->position().y - second->position().y, 40 * 0.0125f * second->lossyScale().y);
+}
+
 TEST(ImpactRing, DrawnLargerTheFartherTheViewIsZoomedOut) {
     struct Case {
         float cameraSize, scale;

@@ -146,6 +146,10 @@ TEST(ArenaFraming, TheDrawnViewKeepsInsideTheArenaOrCentresOnIt) {
         EXPECT_NEAR(s.y, c.shift.y, 1e-5f) << c.name;
     }
     EXPECT_EQ(CameraScript::keepInside({3, 3}, {1, 1}, Bounds{{0, 0}, {0, 0}}), Vec2(0, 0)) << "no arena";
+    // The top bar is 96 of 720 canvas units high from 16:9 on; at 4:3 the canvas keeps its
+    // 1280 units across 1024 pixels, so the bar is 76.8 of 768 pixels.
+    EXPECT_FLOAT_EQ(CameraScript::topBarShare({2340, 1080}), 96.0f / 720);
+    EXPECT_NEAR(CameraScript::topBarShare({1024, 768}), 0.1f, 1e-6f);
 }
 
 TEST(ArenaFraming, TheDrawingStaysInsideWhileTheCameraFollowsTheFighters) {

@@ -142,7 +142,7 @@ TEST(EndlessMatch, EachFighterSentIsTougherThanTheLastAndTheHudShowsTheRecordToB
     ASSERT_NE(endless, nullptr);
     ASSERT_TRUE(w.visible("GUIManager/Canvas/GUIPlay/TopBar/Best"));
     auto* best = w.objectAt("GUIManager/Canvas/GUIPlay/TopBar/Best/txtBest")->getComponent<Text>();
-    EXPECT_EQ(best->text, "最佳  BEST 2");
+    EXPECT_EQ(best->text, "最佳  2");
     // Every pooled fighter was built with its template's health; each one sent
     // has it raised by a tenth per kill so far.
     std::vector<int> made;
@@ -154,7 +154,7 @@ TEST(EndlessMatch, EachFighterSentIsTougherThanTheLastAndTheHudShowsTheRecordToB
         auto* h = endless->transEnemy[kill - 1]->parent()->getComponent<HealthScript>();
         EXPECT_EQ(h->health, static_cast<int>(std::lround(made[kill - 1] * (1 + 0.1f * kill)))) << "kill " << kill;
         EXPECT_EQ(h->dame, 0);
-        EXPECT_EQ(best->text, kill <= 2 ? "最佳  BEST 2" : "新纪录  NEW BEST 3") << "kill " << kill;
+        EXPECT_EQ(best->text, kill <= 2 ? "最佳  2" : "新纪录  3") << "kill " << kill;
     }
 }
 

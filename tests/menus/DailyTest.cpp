@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "MenuWorld.h"
 #include "Sta.h"
+#include "Texts.h"
 #include "Time.h"
 
 using namespace brunthe;
@@ -34,7 +35,8 @@ TEST_F(Daily, CollectingADayPaysOnceMarksOnlyItAndClosesOnRealTime) {
     EXPECT_TRUE(shown("Canvas/Daily/winDaily"));
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(day(n)->block->activeSelf(), n != 3) << n;
     EXPECT_EQ(day(3)->txtCoin->text, "200");
-    EXPECT_EQ(day(3)->txtTitle->text, "DAY 3");
+    EXPECT_EQ(day(3)->day, "DAY 3") << "the stored key";
+    EXPECT_EQ(day(3)->txtTitle->text, tr("ui.day_3")) << "the title in the shown language";
 
     Time::setTimeScale(0);
     day(3)->onClickBtn();

@@ -250,7 +250,7 @@ TEST_F(OfferWorld, TheDrawPaysOnceAfterTwentyOneStepsAndTheThirdPaymentSpendsThe
     n->coverText = nextCover;
     next->setActive(true);
     EXPECT_TRUE(nextBlock->activeSelf());
-    EXPECT_EQ(nextCover->key, "ui.lucky_draw");
+    EXPECT_EQ(nextCover->key, "ui.lucky_draw_open");
     n->choxemvideo();
     EXPECT_EQ(Store::getInt(keys::WATCHVIDEO), 1);
     EXPECT_EQ(Store::getInt(keys::COUNTVIDEO), 0);

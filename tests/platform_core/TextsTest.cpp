@@ -10,6 +10,7 @@
 
 #include "Files.h"
 #include "Log.h"
+#include "TempFolder.h"
 #include "Texts.h"
 
 namespace fs = std::filesystem;
@@ -78,10 +79,8 @@ TEST(Texts, FollowsTheShownLanguageWithFallbacks) {
     EXPECT_NE(Texts::generation(), gen);
     EXPECT_EQ(Texts::format("mission.in_seconds", {"40"}), "在 40 秒内完成");
     EXPECT_EQ(tr("end.not_available"), "< 不可选的 >");
-    // Vietnamese is partial: what it lacks comes from English, never Chinese.
     ASSERT_TRUE(Texts::setLanguage("vi"));
     EXPECT_EQ(tr("ui.not_enough_coins"), "Không đủ tiền");
-    EXPECT_EQ(tr("mission.no_boosters"), "Use no boosters");
     EXPECT_FALSE(Texts::setLanguage("xx"));
     EXPECT_EQ(Texts::language(), "vi");
     EXPECT_EQ(tr("no.such.key"), "no.such.key");
@@ -91,8 +90,30 @@ TEST(Texts, FollowsTheShownLanguageWithFallbacks) {
     Texts::setLanguage("zh");
 }
 
-// Every key the code names and every key the content names is in both full
-// tables, and the English one shows no Chinese.
+// A table that lacks a key shows its fallback's text, never Chinese before it;
+// a key no other table has comes from the Chinese one.
+TEST(Texts, AKeyATableLacksComesFromItsFallback) {
+    Quiet quiet;
+    brunthe::test::TempFolder dir("texts-fallback");
+    fs::create_directories(dir / "texts");
+    auto write = [&](const char* code, const std::string& body) { std::ofstream(dir / "texts" / (std::string(code) + ".json")) << body; };
+    write("zh", R"({"language":"zh","name":"中文","texts":{"a":"甲","b":"乙","c":"丙"}})");
+    write("en", R"({"language":"en","name":"English","fallback":"zh","texts":{"a":"A","b":"B"}})");
+    write("vi", R"({"language":"vi","name":"Tiếng Việt","fallback":"en","texts":{"a":"Á"}})");
+    const std::string saved = Files::contentFolder();
+    Files::setContentFolder(dir.string());
+    Texts::clear();
+    ASSERT_TRUE(Texts::setLanguage("vi"));
+    EXPECT_EQ(tr("a"), "Á");
+    EXPECT_EQ(tr("b"), "B");
+    EXPECT_EQ(tr("c"), "丙");
+    Files::setContentFolder(saved);
+    Texts::clear();
+    Texts::setLanguage("zh");
+}
+
+// Every key the code names and every key the content names is in every
+// table, and the English and Vietnamese ones show no Chinese.
 TEST(Texts, ShippedTablesHoldEveryKeyTheGameAsksFor) {
     Quiet quiet;
     Texts::clear();
@@ -120,4 +141,29 @@ TEST(Texts, ShippedTablesHoldEveryKeyTheGameAsksFor) {
         EXPECT_TRUE(zh->texts.count(k)) << "zh lacks " << k;
         EXPECT_FALSE(hasCjk(v)) << k << ": " << v;
     }
+    // Vietnamese is whole: a key it lacks would show the English text.
+    const TextTable* vi = Texts::table("vi");
+    for (const auto& [k, v] : en->texts) EXPECT_TRUE(vi->texts.count(k)) << "vi lacks " << k;
+    for (const auto& [k, v] : vi->texts) {
+        EXPECT_TRUE(en->texts.count(k)) << "en lacks " << k;
+        EXPECT_FALSE(hasCjk(v)) << k << ": " << v;
+    }
+}
+
+// A text the scenes write out in place of a key shows in every language alike:
+// none of them is Chinese (the widget gallery shows the font's scripts on purpose).
+TEST(Texts, NoSceneWritesAChineseTextInPlaceOfAKey) {
+    const fs::path content = Files::contentFolder();
+    std::regex literal(R"re("text"\s*:\s*"((?:[^"\\]|\\.)*)")re");
+    int files = 0;
+    for (auto& e : fs::recursive_directory_iterator(content)) {
+        if (e.path().extension() != ".json" || e.path().filename() == "Gallery.json") continue;
+        if (fs::relative(e.path(), content).begin()->string() == "texts") continue;
+        ++files;
+        std::ifstream in(e.path());
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
+            EXPECT_FALSE(hasCjk((*it)[1])) << fs::relative(e.path(), content) << ": \"" << (*it)[1] << "\" (a key of content/texts shows each language)";
+    }
+    EXPECT_GT(files, 30);
 }

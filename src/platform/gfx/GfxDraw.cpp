@@ -20,6 +20,17 @@ namespace {
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
 Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+// The colour's grey of the same lightness: a button that cannot act now loses its colour.
+Color greyed(Color c) {
+    const float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    return {l, l, l, c.a};
+}
+// The nearest button at or above a text (the one a touch of it presses) cannot act now.
+bool underDisabledButton(const GameObject* o) {
+    for (; o; o = o->parent())
+        if (auto* b = o->getComponent<Button>(); b && b->enabled()) return b->dimContent && !b->isInteractable();
+    return false;
+}
 
 }  // namespace
 
@@ -210,7 +221,10 @@ bool GfxSystem::Impl::isControl(GameObject& o) {
 
 void GfxSystem::Impl::drawImage(Image& img, const ui::Node& n, SDL_FRect dst, float scale) {
     Color c = img.color;
-    if (auto* b = img.getComponent<Button>()) c = mul(c, b->tint());
+    if (auto* b = img.getComponent<Button>(); b && b->enabled())
+        c = mul(b->isInteractable() ? c : greyed(c), b->tint());
+    else if (underDisabledButton(img.gameObject()->parent()))
+        c = mul(greyed(c), {0.6f, 0.6f, 0.6f, 1});  // a picture on a button that cannot act now
     c.a *= n.alpha;
     if (img.sprite.empty()) {
         if (img.type == Image::Type::Filled) dst.w *= std::clamp(img.fillAmount, 0.0f, 1.0f);
@@ -296,6 +310,7 @@ void GfxSystem::Impl::drawText(Text& t, const ui::Node& n, SDL_FRect dst, float 
     }
     Color c = t.color;
     c.a *= n.alpha;
+    if (underDisabledButton(t.gameObject())) c = mul(greyed(c), {0.75f, 0.75f, 0.75f, 0.6f});
     drawTexture(tt->tex, nullptr, r, c);
 }
 

@@ -226,7 +226,11 @@ public:
     std::vector<UiCall> onClickCalls;  // content: "onClick"
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
-    Color disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
+    Color disabledColor{0.6f, 0.6f, 0.6f, 1};  // times the grey of its colour (drawn so)
+    // While it cannot act, the texts and pictures on it are drawn grey and dim
+    // too; false for a button that shows its own unavailable look (a locked
+    // mode's card with its lock, price and refusal notice; a locked level).
+    bool dimContent = true;
 
     void fields(FieldVisitor& f) override;
     void start() override;

@@ -29,6 +29,7 @@ void Button::fields(FieldVisitor& f) {
     f.field("normalColor", normalColor);
     f.field("pressedColor", pressedColor);
     f.field("disabledColor", disabledColor);
+    f.field("dimContent", dimContent);
 }
 
 void Button::start() {
