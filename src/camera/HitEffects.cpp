@@ -8,6 +8,7 @@
 #include "Content.h"
 #include "Engine.h"
 #include "Events.h"
+#include "GfxSystem.h"
 #include "Input.h"
 #include "Log.h"
 #include "Particles.h"
@@ -217,7 +218,19 @@ void TitleSkillEffect::lateUpdate() {
     const float viewTop = cam->gameObject()->position().y + cam->drawShift.y + cam->orthographicSize;
     // A stack keeps its order: a later slot stays as far below the first as it was shown.
     const float line = viewTop - slotDrop_;
-    if (float down = belowTopBar(at.y + tall / 2, line, 2 * cam->orthographicSize); down > 0) o->setPosition({at.x, at.y - down});
+    Vec2 to = at;
+    if (float down = belowTopBar(at.y + tall / 2, line, 2 * cam->orthographicSize); down > 0) to.y -= down;
+    // Sideways, the whole label stays on screen: a blow against a side wall
+    // would otherwise cut it at the window's edge.
+    float wPx = 0, hPx = 0;
+    const Vec2 screen = Input::screenSize();
+    if (screen.y > 0 && GfxSystem::drawnTextSize(*t, wPx, hPx)) {
+        const float half = wPx * (2 * cam->orthographicSize / screen.y) / 2;
+        const float centre = cam->gameObject()->position().x + cam->drawShift.x;
+        const float edge = cam->orthographicSize * cam->aspect() - half;
+        if (edge > 0) to.x = std::clamp(to.x, centre - edge, centre + edge);
+    }
+    if (to.x != at.x || to.y != at.y) o->setPosition(to);
 }
 
 Seq TitleSkillEffect::life() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FeltWorld.h"
+#include "GfxSystem.h"
 #include "HitEffects.h"
 #include "Log.h"
 #include "Particles.h"
@@ -175,6 +176,31 @@ TEST_F(FloatingTexts, ATextNearTheCeilingStaysBelowTheTopBar) {
     GameObject* first = slot(0)->getComponentInChildren<Text>()->gameObject();
     GameObject* second = slot(1)->getComponentInChildren<Text>()->gameObject();
     EXPECT_GE(first->position().y - second->position().y, 40 * 0.0125f * second->lossyScale().y);
+}
+
+// A blow against a side wall: its whole text stays on screen, pushed in from
+// whichever edge it would cross; one well inside keeps its place.
+TEST_F(FloatingTexts, ATextByASideEdgeStaysOnScreen) {
+    GfxSystem gfx(GfxOptions{.headless = true, .width = 1280, .height = 720});  // texts measured as drawn
+    world.engine().addSystem(&gfx);
+    Camera* cam = world.camera()->getComponent<Camera>();  // a view 10 units high about (0, 0)
+    const float halfWidth = 5 * cam->aspect();
+    for (float blowX : {halfWidth + 1, -halfWidth - 1, 0.f}) {
+        world.seconds(1.1);  // every slot free again
+        texts->playEffect({blowX, 0}, "HEAD KICK");
+        world.frames(2);
+        Text* t = slot(0)->getComponentInChildren<Text>();
+        float w = 0, h = 0;
+        ASSERT_TRUE(GfxSystem::drawnTextSize(*t, w, h));
+        const float half = w * (10 / Input::screenSize().y) / 2;
+        const float x = t->gameObject()->position().x;
+        EXPECT_GE(x - half, -halfWidth - 1e-3f) << blowX;
+        EXPECT_LE(x + half, halfWidth + 1e-3f) << blowX;
+        if (blowX == 0) {
+            EXPECT_FLOAT_EQ(x, 0) << "its own place";
+        }
+    }
+    world.engine().removeSystem(&gfx);
 }
 
 TEST(ImpactRing, DrawnLargerTheFartherTheViewIsZoomedOut) {
