@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -23,16 +24,21 @@
 #include "Events.h"
 #include "Files.h"
 #include "GfxSystem.h"
+#include "AutoPlay.h"
 #include "Input.h"
 #include "InputTape.h"
+#include "PlayerMovement.h"
+#include "PlayerNumberTwoMovement.h"
 #include "KnockOutReplay.h"
 #include "Log.h"
+#include "OnlineMatch.h"
 #include "Phone.h"
 #include "Recording.h"
 #include "Records.h"
 #include "Samples.h"
 #include "RunConfig.h"
 #include "ScriptedInput.h"
+#include "SceneNames.h"
 #include "SimulatedPhone.h"
 #include "UiInspect.h"
 #include "XyxManager.h"
@@ -51,6 +57,7 @@ namespace {
 
 constexpr int kBadArguments = 2;
 constexpr int kContentError = 3;
+constexpr int kOnlineEndedEarly = 4;  // no room, or the online match ended in a desync or a lost room
 
 struct Options {
     bool headless = false;
@@ -74,6 +81,10 @@ struct Options {
     // The flags that change play, in the order given (a recording keeps them).
     std::vector<std::pair<std::string, std::optional<std::string>>> playFlags;
     std::vector<std::string> given;  // every flag named on the command line
+    // An online match: the board server's ws:// address, the room ("new" opens one).
+    std::string online, room;
+    int inputDelay = 0;  // frames; 0 follows the round trip
+    double dropAt = -1, dropFor = 0;  // --online-drop AT:SECONDS (a test aid)
 };
 
 // The longest run: about 19 days of frames at 60 per second.
@@ -254,6 +265,36 @@ const Flag kFlags[] = {
          return true;
      }},
     {"samples", "FILE", [](const std::string& v, Options& o, std::string&) { return o.samples = v, true; }},
+    {"online", "ws://HOST:PORT",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (v.rfind("ws://", 0) != 0 || v.size() <= 5) return why = "needs a board server's address, ws://HOST:PORT", false;
+         o.online = v;
+         return true;
+     }},
+    {"room", "CODE|new",
+     [](const std::string& v, Options& o, std::string& why) {
+         std::string code = v;
+         for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         bool letters = code.size() == 6 && code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+         if (v != "new" && !letters) return why = "needs six letters, or new to open a room", false;
+         o.room = v == "new" ? v : code;
+         return true;
+     }},
+    {"input-delay", "FRAMES",
+     [](const std::string& v, Options& o, std::string& why) {
+         unsigned long long n = 0;
+         if (!parseWhole(v, 30, n)) return why = "needs a whole number of frames from 0 to 30 (0: follows the round trip)", false;
+         o.inputDelay = static_cast<int>(n);
+         return true;
+     }},
+    {"online-drop", "AT:SECONDS",
+     [](const std::string& v, Options& o, std::string& why) {
+         std::size_t colon = v.find(':');
+         if (colon == std::string::npos || !parseNumber(v.substr(0, colon), o.dropAt) ||
+             !parseNumber(v.substr(colon + 1), o.dropFor) || o.dropAt < 0 || o.dropFor < 0 || o.dropFor > 60)
+             return why = "needs the simulated second and the seconds (at most 60) away, AT:SECONDS", false;
+         return true;
+     }},
     {"replay", "FILE",
      [](const std::string& v, Options& o, std::string& why) {
          if (v.empty()) return why = "needs a file name", false;
@@ -323,6 +364,14 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
         return true;
     }
     if (!o.writeClips.empty() || o.checkContent) return true;  // nothing runs
+    if (o.online.empty() != o.room.empty()) return error = "--online and --room go together", false;
+    if (o.online.empty() && (o.inputDelay > 0 || o.dropAt >= 0))
+        return error = "--input-delay and --online-drop need --online", false;
+    if (!o.online.empty() && !o.replay.empty()) return error = "--online cannot --replay", false;
+    if (!o.online.empty() && o.room != "new")
+        for (const std::string& name : o.given)
+            if (name == "scene" || name == "seed" || name == "dt")
+                return error = "a joined room runs the creator's fight; leave out --" + name, false;
     if (o.seconds >= 0 && o.frames >= 0) return error = "give --seconds or --frames, not both", false;
     if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
     if (o.seconds >= 0) {
@@ -585,13 +634,19 @@ void playReplay(const Options& o, Engine& engine, InputTape& tape, const Systems
 
 // Headless: every frame advances by --dt.
 void playHeadless(const Options& o, Engine& engine, InputTape& tape, const Systems& systems,
-                  KnockOutReplay& replayer, const std::function<bool()>& quit) {
+                  KnockOutReplay& replayer, const std::function<bool()>& quit, OnlineMatch* online) {
     // parse() bounded both counts by kMaxFrames.
     long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
     // An exit chosen in the game ends the run early, as it ends the game.
     for (long long f = 0; f < frames && !systems.quitRequested(); ++f) {
+        // Online, a frame runs with both players' sticks for it, waited for here.
+        if (online) online->waitForFrame(static_cast<std::uint64_t>(f));
         tape.beginFrame(o.dt);
         engine.frame(o.dt);
+        if (online) {
+            online->afterFrame(static_cast<std::uint64_t>(f));
+            if (online->endedEarly()) break;
+        }
         if (replayer.requested()) replayer.run(quit);
     }
 }
@@ -618,6 +673,59 @@ void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems
         if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
         page::waitForNextFrame();  // the browser build gives the page back to the browser
     }
+}
+
+// A versus fighter of this side gets the autoplay driver, aimed at the other.
+void addOnlineAutoPlay(Engine& engine, int side) {
+    PlayerDriver* mine = side == 1 ? static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerMovement>())
+                                   : static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerNumberTwoMovement>());
+    PlayerDriver* other = side == 1 ? static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerNumberTwoMovement>())
+                                    : static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerMovement>());
+    if (!mine || !other || mine->gameObject()->getComponent<AutoPlay>()) return;
+    AutoPlay* a = mine->gameObject()->addComponent<AutoPlay>();
+    a->enemyTag = other->gameObject()->tag;
+}
+
+// Joins or opens the room before anything runs; a joiner takes the creator's
+// fight. Returns the run's exit code so far.
+int openOnline(Options& o, std::unique_ptr<OnlineMatch>& online, Recording& record) {
+    OnlineMatch::Config config;
+    config.server = o.online;
+    config.room = o.room;
+    config.dt = o.dt;
+    config.fixedDelay = o.inputDelay;
+    config.dropAt = o.dropAt;
+    config.dropFor = o.dropFor;
+    config.saveRecording = [&record](const std::string& path) { return record.save(path); };
+    if (o.room == "new" && o.scene.empty()) o.scene = std::string(scenes::kTwoPlayer);
+    nlohmann::json setup = o.room == "new" ? OnlineMatch::makeSetup(o.seed, o.scene, o.dt) : nlohmann::json();
+    online = std::make_unique<OnlineMatch>(config);
+    std::string error;
+    if (!online->connectAndWait(setup, 60, error)) {
+        std::fprintf(stderr, "brunthe: --online: %s\n", error.c_str());
+        return kOnlineEndedEarly;
+    }
+    if (o.room != "new") {
+        const nlohmann::json& s = online->session().setup();
+        unsigned long long seed = 0;
+        double dt = 0;
+        bool ok = s.is_object() && s.contains("seed") && s["seed"].is_string() && parseWhole(s["seed"], ~0ull, seed) &&
+                  s.contains("scene") && s["scene"].is_string() && s.contains("dt") && s["dt"].is_number();
+        if (ok) dt = s["dt"].get<double>();
+        if (!ok || !(dt >= kMinDt && dt <= kMaxDt)) {
+            std::fprintf(stderr, "brunthe: --online: the room's setup is not one this game can run\n");
+            return kOnlineEndedEarly;
+        }
+        o.seed = seed;
+        o.scene = s["scene"].get<std::string>();
+        o.dt = dt;
+        online->setFrameTime(dt);
+        OnlineMatch::applyStoredKeys(s);
+    }
+    Random::seed(o.seed);
+    // The autoplay driver of one side must not draw from the fight's chance.
+    AutoPlay::ownChance = true;
+    return 0;
 }
 
 // Prints every fault of the content, one line each; false when there is any.
@@ -652,7 +760,8 @@ void chooseLanguage(const Options& o) {
 
 // The engine's life: its systems, the phone side, the first scene and the
 // frames. Returns the run's exit code.
-int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples) {
+int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples,
+              OnlineMatch* online) {
     InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
     Engine engine;
     Systems systems(engine, o.headless);
@@ -697,10 +806,15 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     engine.addSystem(&replayer);
     std::function<bool()> quit = [&systems] { return systems.quitRequested(); };
     InputTape::setActive(&tape);
+    if (online && RunConfig::has("autoplay")) {
+        // The autoplay driver plays this side's player, against the other one.
+        int side = online->session().side();
+        engine.sceneLoaded.push_back([&engine, side](const std::string&) { addOnlineAutoPlay(engine, side); });
+    }
     if (code == 0) code = startScene(engine, scene);
 
     if (code == 0 && !o.replay.empty()) playReplay(o, engine, tape, systems, replayer, quit);
-    else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit);
+    else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit, online);
     else if (code == 0) playWindow(o, engine, tape, systems, replayer, quit);
 
     InputTape::setActive(nullptr);
@@ -710,6 +824,7 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
         std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
         if (code == 0) code = kBadArguments;
     }
+    if (code == 0 && online && online->endedEarly()) code = kOnlineEndedEarly;
     engine.removeSystem(&replayer);
     engine.removeSystem(&phone);
     engine.removeSystem(&samples);
@@ -740,9 +855,13 @@ int runMain(int argc, char** argv) {
     std::string replayFolder;
     if (!openData(o, replay, replayFolder)) return kBadArguments;
     Recording record;
-    startRecording(o, record);
-
-    int code = runEngine(o, replay, record, script, samples);
+    std::unique_ptr<OnlineMatch> online;
+    int code = o.online.empty() ? 0 : openOnline(o, online, record);
+    if (code == 0) {
+        startRecording(o, record);
+        code = runEngine(o, replay, record, script, samples, online.get());
+    }
+    online.reset();  // the room is left (what is queued goes first) while its thread may still run
     background::stopAll();  // no worker outlives the run
     Social::reset();
     Store::close();
