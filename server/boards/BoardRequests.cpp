@@ -125,16 +125,19 @@ bool readScore(std::string_view body, std::size_t maxBytes, std::int64_t max, st
     return true;
 }
 
-bool readBearer(std::string_view authorization, std::string& id, std::string& token) {
-    constexpr std::string_view bearer = "Bearer ";
-    if (authorization.substr(0, bearer.size()) != bearer) return false;
-    std::string_view t = authorization.substr(bearer.size());
+bool readToken(std::string_view t, std::string& id, std::string& token) {
     if (t.size() != kIdHex + 1 + kSecretBytes * 2 || t[kIdHex] != '.' || !isHex(t.substr(0, kIdHex), kIdHex) ||
         !isHex(t.substr(kIdHex + 1), kSecretBytes * 2))
         return false;
     id = std::string(t.substr(0, kIdHex));
     token = std::string(t);
     return true;
+}
+
+bool readBearer(std::string_view authorization, std::string& id, std::string& token) {
+    constexpr std::string_view bearer = "Bearer ";
+    if (authorization.substr(0, bearer.size()) != bearer) return false;
+    return readToken(authorization.substr(bearer.size()), id, token);
 }
 
 bool readCount(std::string_view text, int max, int& out) {

@@ -24,6 +24,8 @@ bool validPlayerId(std::string_view id);  // kIdHex lower-case hex digits
 bool readName(std::string_view body, std::size_t maxBytes, std::string& name, std::string& why);
 // {"score": n} with n a whole number 0..max -> score; false with the reason.
 bool readScore(std::string_view body, std::size_t maxBytes, std::int64_t max, std::int64_t& score, std::string& why);
+// "<player id>.<secret hex>" -> the id and the whole token.
+bool readToken(std::string_view text, std::string& id, std::string& token);
 // "Bearer <player id>.<secret hex>" -> the id and the whole token.
 bool readBearer(std::string_view authorization, std::string& id, std::string& token);
 // A query value of plain digits 0..max.

@@ -2,6 +2,8 @@
 
 #include <hiredis/hiredis.h>
 
+#include <boost/beast/websocket/rfc6455.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -178,8 +180,8 @@ void BoardServer::write(const char* source, const std::string& scriptSha, const 
 }
 
 BoardServer::BoardServer(const BoardSettings& settings, RedisRouter& redis, CreationLimiter& creations,
-                         LogLimiter& log)
-    : settings_(settings), redis_(redis), creations_(creations), log_(log),
+                         LogLimiter& log, Rooms* rooms)
+    : settings_(settings), redis_(redis), creations_(creations), log_(log), rooms_(rooms),
       retryAfter_("Retry-After: " + std::to_string(settings.retryAfterSeconds) + "\r\n") {}
 
 void BoardServer::unavailable(const Ex& ex) {
@@ -190,6 +192,8 @@ void BoardServer::handle(const Ex& ex) {
     auto method = ex->request.method();
     std::string_view path = ex->path;
     if (path == "/v1/players" && method == http::verb::post) return registerPlayer(ex);
+    std::string code;
+    if (auto room = readRoomPath(path, code); room != RoomPath::NotRooms && rooms_) return openRoom(ex, room, code);
     constexpr std::string_view boardsPrefix = "/v1/boards/";
     if (path.substr(0, boardsPrefix.size()) == boardsPrefix) {
         std::string_view rest = path.substr(boardsPrefix.size());
@@ -214,6 +218,17 @@ void BoardServer::handle(const Ex& ex) {
         }
     }
     fail(ex, 404, "no such resource");
+}
+
+void BoardServer::openRoom(const Ex& ex, RoomPath path, const std::string& code) {
+    if (path == RoomPath::Bad) return fail(ex, 404, "a room's code is six capital letters, or new");
+    if (ex->request.method() != http::verb::get || !boost::beast::websocket::is_upgrade(ex->request))
+        return fail(ex, 426, "a room is a WebSocket", "Upgrade: websocket\r\n");
+    Rooms* rooms = rooms_;
+    RedisRouter& redis = redis_;
+    ex->takeOver([ex, rooms, code, &redis](boost::asio::ip::tcp::socket socket) {
+        rooms->open(std::move(socket), std::move(ex->request), code, redis);
+    });
 }
 
 void BoardServer::registerPlayer(const Ex& ex) {

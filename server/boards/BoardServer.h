@@ -17,16 +17,20 @@
 #include "CreationLimiter.h"
 #include "HttpServer.h"
 #include "RedisLink.h"
+#include "Rooms.h"
 
 namespace boards {
 
 class BoardServer {
 public:
-    BoardServer(const BoardSettings& settings, RedisRouter& redis, CreationLimiter& creations, LogLimiter& log);
+    // rooms: the process's rooms (shared by every worker), or null to serve none.
+    BoardServer(const BoardSettings& settings, RedisRouter& redis, CreationLimiter& creations, LogLimiter& log,
+                Rooms* rooms = nullptr);
 
     void handle(const std::shared_ptr<Exchange>& ex);
 
 private:
+    void openRoom(const std::shared_ptr<Exchange>& ex, RoomPath path, const std::string& code);
     void registerPlayer(const std::shared_ptr<Exchange>& ex);
     void tryRegister(const std::shared_ptr<Exchange>& ex, const std::string& name, int attempt);
     void submit(const std::shared_ptr<Exchange>& ex, const BoardSpec& board);
@@ -44,6 +48,7 @@ private:
     RedisRouter& redis_;
     CreationLimiter& creations_;
     LogLimiter& log_;
+    Rooms* rooms_;
     std::string retryAfter_;
 };
 

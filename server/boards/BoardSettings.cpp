@@ -69,11 +69,13 @@ bool BoardSettings::parse(const std::string& text, const std::string& path, Boar
         {"writesPerMinute", &s.writesPerMinute, 1000000000}, {"retryAfterSeconds", &s.retryAfterSeconds, 3600},
         {"playersPerMinute", &s.playersPerMinute, 1000000000}, {"maxConnections", &s.maxConnections, 1000000},
         {"idleSeconds", &s.idleSeconds, 86400},           {"requestSeconds", &s.requestSeconds, 600},
-        {"replicasToWait", &s.replicasToWait, 16},
+        {"replicasToWait", &s.replicasToWait, 16},       {"maxRooms", &s.maxRooms, 1000000},
+        {"roomIdleSeconds", &s.roomIdleSeconds, 86400},  {"roomPingSeconds", &s.roomPingSeconds, 600},
+        {"roomMessagesPerSecond", &s.roomMessagesPerSecond, 1000000}, {"relayDelayMs", &s.relayDelayMs, 10000},
     };
     for (auto& [key, field, max] : limits) {
         if (!j.contains(key)) continue;
-        const std::int64_t least = field == &s.replicasToWait ? 0 : 1;
+        const std::int64_t least = field == &s.replicasToWait || field == &s.relayDelayMs ? 0 : 1;
         if (!j[key].is_number_integer() || j[key].get<std::int64_t>() < least || j[key].get<std::int64_t>() > max)
             return error = path + ": \"" + key + "\" must be a whole number " + std::to_string(least) + ".." +
                            std::to_string(max),

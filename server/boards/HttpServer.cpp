@@ -23,6 +23,7 @@ const char* statusText(int status) {
         case 404: return "Not Found";
         case 408: return "Request Timeout";
         case 413: return "Payload Too Large";
+        case 426: return "Upgrade Required";
         case 429: return "Too Many Requests";
         case 431: return "Request Header Fields Too Large";
         case 503: return "Service Unavailable";
@@ -72,6 +73,15 @@ public:
         ++generation_;
         auto keep = shared_from_this();
         worker_.open_.erase(self_);  // the handlers still running hold the last references
+    }
+
+    void handOver(const std::function<void(tcp::socket)>& take) {
+        if (closed_) return;
+        closed_ = true;
+        ++generation_;
+        auto keep = shared_from_this();
+        worker_.open_.erase(self_);
+        take(std::move(socket_));
     }
 
     void respond(HttpAnswer a) {
@@ -280,6 +290,12 @@ void HttpWorker::accept() {
         }
         accept();
     });
+}
+
+void Exchange::takeOver(std::function<void(tcp::socket)> take) {
+    if (answered_) return;
+    answered_ = true;
+    if (auto c = connection_.lock()) c->handOver(take);
 }
 
 tcp::acceptor listenOn(asio::io_context& io, const std::string& host, int port) {

@@ -52,6 +52,10 @@ public:
     std::string_view path, query;
     boost::asio::ip::address peer;
     void answer(HttpAnswer a);
+    // Hands the connection's socket to take (once the request is in, instead
+    // of an answer): the HTTP side forgets it, its deadlines and its count
+    // (take keeps a connection's place in the count if it should).
+    void takeOver(std::function<void(boost::asio::ip::tcp::socket)> take);
 
 private:
     friend class HttpConnection;

@@ -1,8 +1,8 @@
 // brunthe-boards --listen HOST:PORT (--redis ADDRESS | --redis-cluster ADDRESS[,ADDRESS...])
 //                [--redis-user NAME] [--redis-password-file FILE] [--settings FILE] [--threads N]
 //                [--spin-us N]
-// Serves the game's boards over HTTP on a Redis or a Redis Cluster. Port 0 in
-// --listen takes a free port. The first line on stdout is
+// Serves the game's boards over HTTP and its online rooms over WebSockets, on a
+// Redis or a Redis Cluster. Port 0 in --listen takes a free port. The first line on stdout is
 // "listening on http://HOST:PORT". An ADDRESS is HOST:PORT, redis://HOST:PORT
 // or rediss://HOST:PORT (TLS, checked against the system's certificates). The
 // password comes from the file, else from BRUNTHE_REDIS_PASSWORD, never from a
@@ -150,6 +150,14 @@ int main(int argc, char** argv) {
     limits.maxConnections = settings.maxConnections;
     limits.retryAfterSeconds = settings.retryAfterSeconds;
 
+    boards::RoomLimits roomLimits;
+    roomLimits.idleTime = std::chrono::seconds(settings.roomIdleSeconds);
+    roomLimits.pingTime = std::chrono::seconds(settings.roomPingSeconds);
+    roomLimits.relayDelay = std::chrono::milliseconds(settings.relayDelayMs);
+    roomLimits.messagesPerSecond = settings.roomMessagesPerSecond;
+    roomLimits.maxRooms = settings.maxRooms;
+    boards::Rooms rooms(roomLimits, connections, log);
+
     std::vector<std::unique_ptr<Worker>> workers;
     int port = here.port;
     try {
@@ -159,7 +167,7 @@ int main(int argc, char** argv) {
             port = acceptor.local_endpoint().port();
             w->redis = std::make_unique<boards::RedisRouter>(w->io, nodes, !cluster.empty(), auth, &tls,
                                                              boards::RedisTimings{}, log);
-            w->boards = std::make_unique<boards::BoardServer>(settings, *w->redis, creations, log);
+            w->boards = std::make_unique<boards::BoardServer>(settings, *w->redis, creations, log, &rooms);
             auto* server = w->boards.get();
             w->http = std::make_unique<boards::HttpWorker>(
                 w->io, std::move(acceptor), limits,
@@ -174,6 +182,7 @@ int main(int argc, char** argv) {
     std::printf("listening on http://%s%s%s:%d\n", v6 ? "[" : "", here.host.c_str(), v6 ? "]" : "", port);
     std::fflush(stdout);
 
+    rooms.startSweeping(workers.front()->io);
     for (auto& w : workers) {
         w->http->start();
         w->thread = std::thread([&io = w->io, spin] {
@@ -194,6 +203,7 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &sig);
     for (auto& w : workers) w->io.stop();
     for (auto& w : workers) w->thread.join();
+    rooms.shutdown();
     for (auto& w : workers) {
         w->http.reset();
         w->boards.reset();
