@@ -144,6 +144,7 @@ bool OnlineMatch::connectAndWait(const nlohmann::json& setup, double seconds, st
         if (!codeShown && session_->side() != 0) {
             codeShown = true;
             Events::emit("room", {{"code", session_->code()}});
+            Events::flush();
             Log::info("online: room " + session_->code() + ", side " + std::to_string(session_->side()));
         }
         if (phase == LockstepSession::Phase::Failed || phase == LockstepSession::Phase::Ended) {

@@ -102,7 +102,12 @@ void LockstepSession::join(const std::string& code) {
     connect(code);
 }
 
+LockstepSession::~LockstepSession() { leave(); }
+
 void LockstepSession::leave() {
+    // The frames still waiting go first: the other side may need them to end its run.
+    lastFlush_ = -1e9;
+    flushInputs(now_);
     link_.reset();
     phase_ = Phase::Idle;
 }
@@ -168,6 +173,8 @@ void LockstepSession::dropFor(double seconds, double now) {
 
 void LockstepSession::pump(double now) {
     if (phase_ == Phase::Idle || phase_ == Phase::Failed) return;
+    now_ = now;
+    flushInputs(now);
     // What arrived before a close is read first (an error comes just before it).
     WebSocketMessage m;
     while (link_ && link_->poll(m)) {
@@ -320,23 +327,29 @@ void LockstepSession::onBinary(const std::string& bytes, double now) {
 
 void LockstepSession::sendLocal(std::uint32_t frame, StickInput stick) {
     long long target = static_cast<long long>(frame) + delayFrames();
-    if (lastSent_ >= target) return;
-    std::vector<StickInput> batch;
-    std::uint32_t first = static_cast<std::uint32_t>(lastSent_ + 1);
     while (lastSent_ < target) {
         ++lastSent_;
         local_.push_back(stick);
-        batch.push_back(stick);
-        if (batch.size() == 255) {
-            sendMessage(lockstep::encodeInputs(first, batch));
-            first += 255;
-            batch.clear();
-        }
+        batch_.push_back(stick);
     }
-    if (!batch.empty()) sendMessage(lockstep::encodeInputs(first, batch));
+    flushInputs(now_);
 }
 
-bool LockstepSession::ready(std::uint32_t frame) const { return frame < local_.size() && frame < remote_.size(); }
+void LockstepSession::flushInputs(double now) {
+    if (batch_.empty() || now - lastFlush_ < settings_.sendEvery) return;
+    lastFlush_ = now;
+    std::uint32_t first = static_cast<std::uint32_t>(lastSent_ + 1 - static_cast<long long>(batch_.size()));
+    for (std::size_t at = 0; at < batch_.size(); at += 255) {
+        std::size_t n = std::min<std::size_t>(255, batch_.size() - at);
+        sendMessage(lockstep::encodeInputs(first + static_cast<std::uint32_t>(at),
+                                           std::vector<StickInput>(batch_.begin() + at, batch_.begin() + at + n)));
+    }
+    batch_.clear();
+}
+
+bool LockstepSession::ready(std::uint32_t frame) const {
+    return frame < local_.size() && frame < remote_.size();
+}
 
 const std::vector<StickInput>& LockstepSession::sticksOf(int player) const {
     return (player == 1) == (side_ == 1) ? local_ : remote_;

@@ -89,9 +89,15 @@ public:
         double peerAwayLimit = 10;   // seconds the other player may be gone
         double reconnectFor = 10;    // seconds this side tries to come back
         double pingEvery = 0.25;     // seconds between pings
+        // Inputs go out at most this often, several frames a message when the
+        // game runs faster than that (the relay limits messages a second).
+        double sendEvery = 1.0 / 120;
     };
 
     LockstepSession(Connector connect, Settings settings);
+    ~LockstepSession();
+    LockstepSession(const LockstepSession&) = delete;
+    LockstepSession& operator=(const LockstepSession&) = delete;
 
     void setFrameTime(double dt) { settings_.dt = dt; }
     void create(nlohmann::json setup);
@@ -139,6 +145,7 @@ private:
     void connect(const std::string& code);
     void sendHello();
     void sendMessage(std::string bytes);
+    void flushInputs(double now);
     void onText(const std::string& text, double now);
     void onBinary(const std::string& bytes, double now);
     void fail(const std::string& key, const std::string& detail);
@@ -166,6 +173,8 @@ private:
     std::uint64_t bytesSent_ = 0;
     std::vector<StickInput> local_, remote_;
     long long lastSent_ = -1;
+    std::vector<StickInput> batch_;  // frames lastSent_ - size + 1 .. lastSent_, not sent yet
+    double lastFlush_ = -1e9, now_ = 0;
     std::map<std::uint32_t, std::uint64_t> ownSums_, otherSums_;
     long long desyncFrame_ = -1;
     // Round trip: pings by id and when each left.
