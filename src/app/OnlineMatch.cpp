@@ -81,10 +81,18 @@ nlohmann::json OnlineMatch::makeSetup(unsigned long long seed, const std::string
     nlohmann::json store = nlohmann::json::object();
     for (const std::string& k : fightKeys()) {
         auto it = Store::all().find(k);
-        if (it == Store::all().end()) continue;
-        if (auto* i = std::get_if<int>(&it->second)) store[k] = {{"int", *i}};
-        else if (auto* f = std::get_if<float>(&it->second)) store[k] = {{"float", static_cast<double>(*f)}};
-        else store[k] = {{"text", std::get<std::string>(it->second)}};
+        Store::Value value;
+        if (it != Store::all().end()) {
+            value = it->second;
+        } else {
+            // A first run's boot has not written it yet: it will be its first-run value.
+            const StoredKey* key = findStoredKey(k);
+            if (!key || key->firstRun == FirstRun::NotWritten) continue;
+            value = firstRunValue(*key, false, LocalDate::today());
+        }
+        if (auto* i = std::get_if<int>(&value)) store[k] = {{"int", *i}};
+        else if (auto* f = std::get_if<float>(&value)) store[k] = {{"float", static_cast<double>(*f)}};
+        else store[k] = {{"text", std::get<std::string>(value)}};
     }
     return {{"seed", std::to_string(seed)}, {"scene", scene}, {"dt", dt}, {"store", store}};
 }
@@ -178,10 +186,9 @@ OnlineMatch::Step OnlineMatch::beforeFrame(std::uint64_t frame) {
     }
     bool away = s.phase() == LockstepSession::Phase::PeerAway;
     if (away != away_) {
+        // The notice is drawn over the game, never in it: the scene is the same on both sides.
         away_ = away;
         Events::emit("online", {{"state", away ? "peerAway" : "peerBack"}});
-        if (GUIScreenSpace* hud = GUIScreenSpace::Instance.get(); hud && away)
-            hud->setTextOnWin_Lose(Texts::get("online.peer_away"));
     }
     if (s.delayFrames() != shownDelay_) {
         shownDelay_ = s.delayFrames();

@@ -14,6 +14,7 @@
 
 #include "ADManager.h"
 #include "Audio.h"
+#include "BadLogic.h"
 #include "Background.h"
 #include "BoardService.h"
 #include "BoardClient.h"
@@ -588,7 +589,7 @@ int noteScreen(const Options& o, const Recording& replay, Recording& record, con
 }
 
 // Boots and loads the first scene. Returns the run's exit code so far.
-int startScene(Engine& engine, const std::string& scene) {
+int startScene(Engine& engine, const std::string& scene, const std::function<void()>& afterBoot = {}) {
     if (scene.empty()) {
         std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
         return kContentError;
@@ -599,6 +600,7 @@ int startScene(Engine& engine, const std::string& scene) {
         return kContentError;
     }
     FirstRunResult boot = bootScene(scene);
+    if (afterBoot) afterBoot();
     Events::addSummary("boot", [boot] {
         // A title scene ran the set-up itself: its result is the boot's.
         const FirstRunResult& b = StartManager::setupRan ? StartManager::firstSetup : boot;
@@ -720,7 +722,6 @@ int openOnline(Options& o, std::unique_ptr<OnlineMatch>& online, Recording& reco
         o.scene = s["scene"].get<std::string>();
         o.dt = dt;
         online->setFrameTime(dt);
-        OnlineMatch::applyStoredKeys(s);
     }
     Random::seed(o.seed);
     // The autoplay driver of one side must not draw from the fight's chance.
@@ -811,7 +812,16 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
         int side = online->session().side();
         engine.sceneLoaded.push_back([&engine, side](const std::string&) { addOnlineAutoPlay(engine, side); });
     }
-    if (code == 0) code = startScene(engine, scene);
+    // Online, the fight's stored keys are the creator's from here on (a first
+    // run's boot writes its own first), and the steering step follows them
+    // whatever the boot did.
+    std::function<void()> afterBoot;
+    if (online)
+        afterBoot = [online] {
+            if (online->session().side() == 2) OnlineMatch::applyStoredKeys(online->session().setup());
+            BadLogic::speedVelocity = Store::getFloat(keys::GAMESPEED);
+        };
+    if (code == 0) code = startScene(engine, scene, afterBoot);
 
     if (code == 0 && !o.replay.empty()) playReplay(o, engine, tape, systems, replayer, quit);
     else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit, online);
