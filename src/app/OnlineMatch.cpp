@@ -11,6 +11,7 @@
 #include "Events.h"
 #include "Files.h"
 #include "GUIManager.h"
+#include "GfxSystem.h"
 #include "GUIScreenSpace.h"
 #include "HealthScript.h"
 #include "Input.h"
@@ -170,6 +171,13 @@ bool OnlineMatch::connectAndWait(const nlohmann::json& setup, double seconds, st
     return false;
 }
 
+void OnlineMatch::adopt(std::unique_ptr<LockstepSession> session) {
+    session_ = std::move(session);
+    if (session_) session_->setFrameTime(config_.dt);
+    playing_ = true;
+    Events::emit("online", {{"state", "playing"}, {"side", session_->side()}, {"code", session_->code()}});
+}
+
 OnlineMatch::Step OnlineMatch::beforeFrame(std::uint64_t frame) {
     if (over_) return Step::Over;
     LockstepSession& s = *session_;
@@ -189,6 +197,16 @@ OnlineMatch::Step OnlineMatch::beforeFrame(std::uint64_t frame) {
         // The notice is drawn over the game, never in it: the scene is the same on both sides.
         away_ = away;
         Events::emit("online", {{"state", away ? "peerAway" : "peerBack"}});
+    }
+    if (GfxSystem* gfx = GfxSystem::current()) {
+        std::string centre;
+        if (away) {
+            int left = static_cast<int>(std::ceil(s.peerAwayLimit() - s.peerAwaySeconds(t)));
+            centre = Texts::format("online.peer_away", {std::to_string(std::max(left, 0))});
+        }
+        gfx->setNotes(Texts::format("online.input_delay", {std::to_string(s.delayFrames()),
+                                                            std::to_string(s.roundTripMs())}),
+                      centre);
     }
     if (s.delayFrames() != shownDelay_) {
         shownDelay_ = s.delayFrames();
@@ -230,6 +248,7 @@ OnlineMatch::Step OnlineMatch::waitForFrame(std::uint64_t frame) {
 void OnlineMatch::finish() {
     if (over_) return;
     over_ = true;
+    if (GfxSystem* gfx = GfxSystem::current()) gfx->setNotes("", "");
     Input::setLockstepSticks(false);
     LockstepSession& s = *session_;
     GUIScreenSpace* hud = GUIScreenSpace::Instance.get();

@@ -60,6 +60,9 @@ public:
     // `seconds`, until both players are in. False with `error` set.
     bool connectAndWait(const nlohmann::json& setup, double seconds, std::string& error);
 
+    // A session whose room both players are in already (the title's room).
+    void adopt(std::unique_ptr<LockstepSession> session);
+
     Step beforeFrame(std::uint64_t frame);
     void afterFrame(std::uint64_t frame);
     // Headless: blocks (polling the network) until the frame may run or the match is over.

@@ -33,6 +33,7 @@
 #include "KnockOutReplay.h"
 #include "Log.h"
 #include "OnlineMatch.h"
+#include "OnlineRoom.h"
 #include "Phone.h"
 #include "Recording.h"
 #include "Records.h"
@@ -365,11 +366,11 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
         return true;
     }
     if (!o.writeClips.empty() || o.checkContent) return true;  // nothing runs
-    if (o.online.empty() != o.room.empty()) return error = "--online and --room go together", false;
-    if (o.online.empty() && (o.inputDelay > 0 || o.dropAt >= 0))
-        return error = "--input-delay and --online-drop need --online", false;
+    if (o.online.empty() && !o.room.empty()) return error = "--room needs --online", false;
+    if (o.room.empty() && (o.inputDelay > 0 || o.dropAt >= 0))
+        return error = "--input-delay and --online-drop need --online and --room", false;
     if (!o.online.empty() && !o.replay.empty()) return error = "--online cannot --replay", false;
-    if (!o.online.empty() && o.room != "new")
+    if (!o.room.empty() && o.room != "new")
         for (const std::string& name : o.given)
             if (name == "scene" || name == "seed" || name == "dt")
                 return error = "a joined room runs the creator's fight; leave out --" + name, false;
@@ -643,8 +644,12 @@ void playHeadless(const Options& o, Engine& engine, InputTape& tape, const Syste
     for (long long f = 0; f < frames && !systems.quitRequested(); ++f) {
         // Online, a frame runs with both players' sticks for it, waited for here.
         if (online) online->waitForFrame(static_cast<std::uint64_t>(f));
+        OnlineRoom* room = OnlineRoom::Instance.get();
+        if (room) room->startMatchIfDue(engine);
+        if (room && room->match()) room->match()->waitForFrame(room->frame());
         tape.beginFrame(o.dt);
         engine.frame(o.dt);
+        if (room) room->frameDone();
         if (online) {
             online->afterFrame(static_cast<std::uint64_t>(f));
             if (online->endedEarly()) break;
@@ -658,12 +663,31 @@ void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems
                 const std::function<bool()>& quit) {
     auto last = Clock::now();
     long long frame = 0;
+    double owed = 0;  // an online match's wall time not yet run as frames
     while (!systems.quitRequested()) {
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
+        OnlineRoom* room = OnlineRoom::Instance.get();
+        if (room) room->startMatchIfDue(engine);
+        if (room && room->match() && !room->match()->over()) {
+            // Online, every frame is a sixtieth, run at the wall clock's pace
+            // and only with both players' sticks; meanwhile the window is shown
+            // and its events taken in.
+            constexpr double kOnlineFrame = 1.0 / 60;
+            owed = std::min(owed + dt, 4 * kOnlineFrame);
+            if (owed < kOnlineFrame ||
+                room->match()->beforeFrame(room->frame()) == OnlineMatch::Step::Hold) {
+                if (GfxSystem* gfx = GfxSystem::current()) gfx->holdFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            owed -= kOnlineFrame;
+            dt = kOnlineFrame;
+        }
         tape.beginFrame(dt);
         engine.frame(dt);
+        if (room) room->frameDone();
         if (replayer.requested()) {
             replayer.run(quit);
             // The wall time the replay took is not the game's.
@@ -822,6 +846,12 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
             BadLogic::speedVelocity = Store::getFloat(keys::GAMESPEED);
         };
     if (code == 0) code = startScene(engine, scene, afterBoot);
+    // The title's online panel opens rooms through this (a window; headless with --online and no --room).
+    if (code == 0 && o.replay.empty() && !online && (!o.headless || !o.online.empty())) {
+        GameObject* holder = engine.createObject("OnlineRoom");
+        holder->addComponent<OnlineRoom>();
+        engine.dontDestroyOnLoad(holder);
+    }
 
     if (code == 0 && !o.replay.empty()) playReplay(o, engine, tape, systems, replayer, quit);
     else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit, online);
@@ -866,7 +896,7 @@ int runMain(int argc, char** argv) {
     if (!openData(o, replay, replayFolder)) return kBadArguments;
     Recording record;
     std::unique_ptr<OnlineMatch> online;
-    int code = o.online.empty() ? 0 : openOnline(o, online, record);
+    int code = o.room.empty() ? 0 : openOnline(o, online, record);
     if (code == 0) {
         startRecording(o, record);
         code = runEngine(o, replay, record, script, samples, online.get());
