@@ -55,6 +55,7 @@ std::string httpAddressOf(const std::string& ws) {
 }  // namespace
 
 OnlineMatch::OnlineMatch(Config config) : config_(std::move(config)) {
+    GUIManager::onlineMatch = true;
     checksumEvery_ = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::llround(1.0 / config_.dt)));
 }
 
@@ -66,6 +67,7 @@ void OnlineMatch::setFrameTime(double dt) {
 
 OnlineMatch::~OnlineMatch() {
     Input::setLockstepSticks(false);
+    GUIManager::onlineMatch = false;
 }
 
 std::string OnlineMatch::buildName() { return std::string("native-") + gameVersion(); }

@@ -364,14 +364,14 @@ void GfxSystem::Impl::render() {
     rendered = true;
 }
 
-// Small at the top right, and a notice across the middle on a dark band.
+// Small at the bottom's middle (clear of the bars and the sticks), and a notice across the middle on a dark band.
 void GfxSystem::Impl::drawNotes() {
     if (cornerNote.empty() && centreNote.empty()) return;
     float w = static_cast<float>(width), h = static_cast<float>(height);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     if (!cornerNote.empty())
         if (TextTex* tt = textTexture(cornerNote, std::max(8, static_cast<int>(h * 0.022f)), 0, 0))
-            drawTexture(tt->tex, nullptr, {std::round(w - tt->w - h * 0.012f), std::round(h * 0.012f),
+            drawTexture(tt->tex, nullptr, {std::round((w - tt->w) / 2), std::round(h - tt->h - h * 0.015f),
                                            static_cast<float>(tt->w), static_cast<float>(tt->h)},
                         {1, 1, 1, 0.55f});
     if (centreNote.empty()) return;

@@ -65,8 +65,8 @@ public:
 
     // Draws the current scene now into the picture (also headless).
     void render();
-    // Lines drawn over the game, outside the scene: a small one at the top
-    // right and a notice across the middle ("" for none).
+    // Lines drawn over the game, outside the scene: a small one at the
+    // bottom's middle and a notice across the middle ("" for none).
     void setNotes(const std::string& corner, const std::string& centre);
     // A frame the game does not run (an online match waiting for the other
     // player): the window's events are taken in (they stay queued for the next
