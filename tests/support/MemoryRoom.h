@@ -31,6 +31,10 @@ struct Server {
     std::map<std::string, Room> rooms;
     int made = 0;
     std::uint64_t relayedBytes[2] = {0, 0};
+    // Each message reaches the other side this many seconds after it was sent,
+    // on the clock `clock` points at (none: at once).
+    double latency = 0;
+    const double* clock = nullptr;
 
     std::unique_ptr<RoomLink> connect(const std::string& code);
 };
@@ -43,12 +47,15 @@ public:
     WebSocketLink::State state() const override { return open_ ? WebSocketLink::State::Open : WebSocketLink::State::Closed; }
     std::string closeReason() const override { return reason_; }
     bool poll(WebSocketMessage& out) override {
-        if (in_.empty()) return false;
-        out = std::move(in_.front());
+        if (in_.empty() || (server_.clock && *server_.clock < in_.front().at)) return false;
+        out = std::move(in_.front().message);
         in_.pop_front();
         return true;
     }
-    void push(bool binary, std::string data) { in_.push_back({binary, std::move(data)}); }
+    void push(bool binary, std::string data) {
+        double at = server_.clock ? *server_.clock + server_.latency : 0;
+        in_.push_back({{binary, std::move(data)}, at});
+    }
 
     void sendText(std::string text) override {
         if (!open_ || side_) return;
@@ -125,7 +132,11 @@ private:
 
     Server& server_;
     std::string code_;
-    std::deque<WebSocketMessage> in_;
+    struct Arriving {
+        WebSocketMessage message;
+        double at;
+    };
+    std::deque<Arriving> in_;
     bool open_ = true;
     std::string reason_;
     Server::Room* room_ = nullptr;
