@@ -73,27 +73,42 @@ bool hasWinBanner(const RunResult& r) {
 }
 
 TEST(OnlineVersus, TwoRunsInOneRoomEndAlike) {
+    // A fixed input delay makes the same fight however fast the machine is
+    // (one with a winner); the adaptive one follows the round trip, which the
+    // machine's load moves, so its fight may end later than the run.
     const struct {
         const char* name;
         const char* settings;  // the board server's
+        const char* args;      // both sides'
         const char* argsTwo;
+        bool winner;
     } cases[] = {
-        {"plain", "", ""},
-        {"relay80ms", R"({"relayDelayMs": 80})", ""},
-        {"dropped", "", "--online-drop 5:3"},  // side two away for 3 s from 5 s of the fight on
+        {"plain", "", "--input-delay 4", "", true},
+        {"relay80ms", R"({"relayDelayMs": 80})", "--input-delay 8", "", true},
+        {"relay80msAdaptive", R"({"relayDelayMs": 80})", "", "", false},
+        {"dropped", "", "--input-delay 4", "--online-drop 5:3", true},  // side two away for 3 s from 5 s on
     };
+    std::string winner;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         boardstack::BoardStack stack(c.settings);
         ASSERT_TRUE(stack.ready());
         TempFolder root(perTest("online") + "-" + c.name);
-        Pair p = playPair(stack, root.path(), "--seconds 40", std::string("--seconds 40 ") + c.argsTwo);
+        const std::string args = std::string("--seconds 40 ") + c.args;
+        Pair p = playPair(stack, root.path(), args, args + " " + c.argsTwo);
         ASSERT_EQ(p.one.code, 0) << p.one.output;
         ASSERT_EQ(p.two.code, 0) << p.two.output;
         EXPECT_FALSE(p.one.summaryText.empty());
         EXPECT_EQ(p.one.summaryText, p.two.summaryText);  // byte for byte
-        EXPECT_TRUE(hasWinBanner(p.one)) << p.one.eventBytes.substr(0, 2000);
         EXPECT_EQ(banners(p.one), banners(p.two));
+        if (c.winner) {
+            EXPECT_TRUE(hasWinBanner(p.one)) << p.one.eventBytes.substr(0, 2000);
+            // The fixed delays of 4 make one fight, dropped and resumed or not.
+            if (std::string(c.args) == "--input-delay 4") {
+                if (winner.empty()) winner = banners(p.one).back();
+                EXPECT_EQ(banners(p.one).back(), winner);
+            }
+        }
         EXPECT_EQ(p.one.first("online", "state", "playing")["side"], 1);
         EXPECT_EQ(p.two.first("online", "state", "playing")["side"], 2);
         if (std::string(c.name) == "dropped") {
@@ -101,7 +116,7 @@ TEST(OnlineVersus, TwoRunsInOneRoomEndAlike) {
             EXPECT_FALSE(p.one.first("online", "state", "peerAway").is_null());
             EXPECT_FALSE(p.one.first("online", "state", "peerBack").is_null());
         }
-        if (std::string(c.name) == "relay80ms") {
+        if (std::string(c.name) == "relay80msAdaptive") {
             // 160 ms and more of round trip: the delay grows past the least one.
             int most = 0;
             for (auto& e : p.one.of("online"))
