@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "AutoPlay.h"
 #include "BadLogic.h"
 #include "Engine.h"
 #include "Events.h"
@@ -18,6 +21,9 @@
 #include "Log.h"
 #include "OnlineBoards.h"
 #include "Physics.h"
+#include "PlayerMovement.h"
+#include "PlayerNumberTwoMovement.h"
+#include "SceneNames.h"
 #include "Store.h"
 #include "StoredKeys.h"
 #include "Texts.h"
@@ -115,6 +121,33 @@ void OnlineMatch::applyStoredKeys(const nlohmann::json& setup) {
         else if (v->contains("text") && (*v)["text"].is_string()) Store::setString(k, (*v)["text"].get<std::string>());
         else Store::deleteKey(k);
     }
+}
+
+bool OnlineMatch::readSetup(const nlohmann::json& s, unsigned long long& seed, std::string& scene, double& dt) {
+    if (!s.is_object() || !s.contains("seed") || !s["seed"].is_string() || !s.contains("scene") ||
+        !s["scene"].is_string() || !s.contains("dt") || !s["dt"].is_number())
+        return false;
+    const std::string& text = s["seed"].get_ref<const std::string&>();
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+    double step = s["dt"].get<double>();
+    std::string name = s["scene"].get<std::string>();
+    if (errno == ERANGE || !(step >= 1e-4 && step <= 1) || !scenes::isTwoPlayer(name)) return false;
+    seed = n;
+    scene = name;
+    dt = step;
+    return true;
+}
+
+void OnlineMatch::addAutoPlay(Engine& engine, int side) {
+    PlayerDriver* one = engine.findObjectOfType<PlayerMovement>();
+    PlayerDriver* two = engine.findObjectOfType<PlayerNumberTwoMovement>();
+    PlayerDriver* mine = side == 1 ? one : two;
+    PlayerDriver* other = side == 1 ? two : one;
+    if (!mine || !other || mine->gameObject()->getComponent<AutoPlay>()) return;
+    AutoPlay* a = mine->gameObject()->addComponent<AutoPlay>();
+    a->enemyTag = other->gameObject()->tag;
 }
 
 std::string OnlineMatch::signIn(const std::string& server, std::string& error) {

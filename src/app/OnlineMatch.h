@@ -27,6 +27,8 @@
 
 namespace brunthe {
 
+class Engine;
+
 class OnlineMatch {
 public:
     struct Config {
@@ -52,6 +54,11 @@ public:
     static nlohmann::json makeSetup(unsigned long long seed, const std::string& scene, double dt);
     // The joiner takes the fight's stored keys (in memory; saves held).
     static void applyStoredKeys(const nlohmann::json& setup);
+
+    // The creator's setup as the joiner runs it; false when it is not one this game can run.
+    static bool readSetup(const nlohmann::json& setup, unsigned long long& seed, std::string& scene, double& dt);
+    // A versus fighter of this side gets the autoplay driver, aimed at the other.
+    static void addAutoPlay(Engine& engine, int side);
 
     // The board token for the server: the boards' registration, kept in the data folder.
     static std::string signIn(const std::string& server, std::string& error);

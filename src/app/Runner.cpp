@@ -28,8 +28,6 @@
 #include "AutoPlay.h"
 #include "Input.h"
 #include "InputTape.h"
-#include "PlayerMovement.h"
-#include "PlayerNumberTwoMovement.h"
 #include "KnockOutReplay.h"
 #include "Log.h"
 #include "OnlineMatch.h"
@@ -701,17 +699,6 @@ void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems
     }
 }
 
-// A versus fighter of this side gets the autoplay driver, aimed at the other.
-void addOnlineAutoPlay(Engine& engine, int side) {
-    PlayerDriver* mine = side == 1 ? static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerMovement>())
-                                   : static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerNumberTwoMovement>());
-    PlayerDriver* other = side == 1 ? static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerNumberTwoMovement>())
-                                    : static_cast<PlayerDriver*>(engine.findObjectOfType<PlayerMovement>());
-    if (!mine || !other || mine->gameObject()->getComponent<AutoPlay>()) return;
-    AutoPlay* a = mine->gameObject()->addComponent<AutoPlay>();
-    a->enemyTag = other->gameObject()->tag;
-}
-
 // Joins or opens the room before anything runs; a joiner takes the creator's
 // fight. Returns the run's exit code so far.
 int openOnline(Options& o, std::unique_ptr<OnlineMatch>& online, Recording& record) {
@@ -732,20 +719,11 @@ int openOnline(Options& o, std::unique_ptr<OnlineMatch>& online, Recording& reco
         return kOnlineEndedEarly;
     }
     if (o.room != "new") {
-        const nlohmann::json& s = online->session().setup();
-        unsigned long long seed = 0;
-        double dt = 0;
-        bool ok = s.is_object() && s.contains("seed") && s["seed"].is_string() && parseWhole(s["seed"], ~0ull, seed) &&
-                  s.contains("scene") && s["scene"].is_string() && s.contains("dt") && s["dt"].is_number();
-        if (ok) dt = s["dt"].get<double>();
-        if (!ok || !(dt >= kMinDt && dt <= kMaxDt)) {
+        if (!OnlineMatch::readSetup(online->session().setup(), o.seed, o.scene, o.dt)) {
             std::fprintf(stderr, "brunthe: --online: the room's setup is not one this game can run\n");
             return kOnlineEndedEarly;
         }
-        o.seed = seed;
-        o.scene = s["scene"].get<std::string>();
-        o.dt = dt;
-        online->setFrameTime(dt);
+        online->setFrameTime(o.dt);
     }
     Random::seed(o.seed);
     // The autoplay driver of one side must not draw from the fight's chance.
@@ -834,7 +812,7 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     if (online && RunConfig::has("autoplay")) {
         // The autoplay driver plays this side's player, against the other one.
         int side = online->session().side();
-        engine.sceneLoaded.push_back([&engine, side](const std::string&) { addOnlineAutoPlay(engine, side); });
+        engine.sceneLoaded.push_back([&engine, side](const std::string&) { OnlineMatch::addAutoPlay(engine, side); });
     }
     // Online, the fight's stored keys are the creator's from here on (a first
     // run's boot writes its own first), and the steering step follows them
