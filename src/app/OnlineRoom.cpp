@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "Events.h"
 #include "Input.h"
+#include "Recording.h"
 #include "Records.h"
 #include "Registry.h"
 #include "RunConfig.h"
@@ -31,6 +32,21 @@ std::string OnlineRoom::configuredServer() {
     std::string boards = BoardClient::configuredAddress();
     if (boards.rfind("http://", 0) == 0) return "ws://" + boards.substr(7);
     return "";  // https:// boards have no ws:// room here
+}
+
+void OnlineRoom::provide(Engine& engine, Recording& record) {
+    GameObject* holder = engine.createObject("OnlineRoom");
+    OnlineRoom* room = holder->addComponent<OnlineRoom>();
+    room->saveRecording = [&record](const std::string& path, const std::string& name, unsigned long long seed,
+                                    const std::map<std::string, Store::Value>& store) {
+        Recording match = record;
+        match.scene = name;
+        match.seed = seed;
+        match.dt = 1.0 / 60;
+        match.store = store;
+        return match.save(path);
+    };
+    engine.dontDestroyOnLoad(holder);
 }
 
 void OnlineRoom::awake() {
@@ -157,6 +173,11 @@ bool OnlineRoom::startMatchIfDue(Engine& engine) {
     OnlineMatch::Config config;
     config.server = server;
     config.dt = kFrame;
+    seed_ = seed;
+    startStore_ = Store::all();
+    config.saveRecording = [this](const std::string& path) {
+        return saveRecording && saveRecording(path, scene_, seed_, startStore_);
+    };
     match_ = std::make_unique<OnlineMatch>(config);
     match_->adopt(std::move(session_));
     frame_ = 0;

@@ -8,6 +8,8 @@
 //
 // The server: the runner's --online ws://HOST:PORT, else the boards' address
 // (--boards or the stored BOARDS_ADDRESS) with ws:// for http://.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,14 +23,23 @@
 namespace brunthe {
 
 class Engine;
+struct Recording;
 
 class OnlineRoom : public Component, public OnlineLobby {
     BRUNTHE_COMPONENT(OnlineRoom)
 public:
     static inline Ref<OnlineRoom> Instance;
     std::string server;  // ws://HOST:PORT; empty: none configured
+    // Writes this side's recording of the match (its scene, seed and store as
+    // it began, the frames since) to a path, for a desync's report.
+    std::function<bool(const std::string& path, const std::string& scene, unsigned long long seed,
+                       const std::map<std::string, Store::Value>& store)>
+        saveRecording;
 
     static std::string configuredServer();
+    // A room for the whole run, on an object of its own; a desync's recording
+    // is the run's tape (the current scene's frames) under the match's start.
+    static void provide(Engine& engine, Recording& record);
 
     void awake() override;
     void onDestroy() override;
@@ -59,6 +70,8 @@ private:
     std::unique_ptr<LockstepSession> session_;
     std::unique_ptr<OnlineMatch> match_;
     std::string scene_;
+    unsigned long long seed_ = 1;
+    std::map<std::string, Store::Value> startStore_;
     std::uint64_t frame_ = 0;
     bool started_ = false;
     // The joiner's own store while the creator's fight keys stand in for it.

@@ -825,11 +825,8 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
         };
     if (code == 0) code = startScene(engine, scene, afterBoot);
     // The title's online panel opens rooms through this (a window; headless with --online and no --room).
-    if (code == 0 && o.replay.empty() && !online && (!o.headless || !o.online.empty())) {
-        GameObject* holder = engine.createObject("OnlineRoom");
-        holder->addComponent<OnlineRoom>();
-        engine.dontDestroyOnLoad(holder);
-    }
+    if (code == 0 && o.replay.empty() && !online && (!o.headless || !o.online.empty()))
+        OnlineRoom::provide(engine, record);
 
     if (code == 0 && !o.replay.empty()) playReplay(o, engine, tape, systems, replayer, quit);
     else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit, online);

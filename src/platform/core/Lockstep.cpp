@@ -230,14 +230,14 @@ void LockstepSession::onText(const std::string& text, double now) {
     if (!JsonText::parse(text, msg, error, JsonLimits{8}) || !msg.is_object() || !msg.contains("t") || !msg["t"].is_string())
         return fail("online.error.network", "the server sent something that is not a room message");
     const std::string t = msg["t"];
-    auto str = [&](const char* k) { return msg.contains(k) && msg[k].is_string() ? msg[k].get<std::string>() : ""; };
+    auto textOf = [&](const char* k) { return msg.contains(k) && msg[k].is_string() ? msg[k].get<std::string>() : ""; };
     if (t == "error") {
-        std::string reason = str("reason");
+        std::string reason = textOf("reason");
         if (reason == "no_room" || reason == "full") return fail("online.error." + reason, "the server: " + reason);
         return fail("online.error.network", "the server refused: " + reason);
     }
     if (t == "room") {
-        std::string code = str("code");
+        std::string code = textOf("code");
         int side = msg.contains("side") && msg["side"].is_number_integer() ? msg["side"].get<int>() : 0;
         if (code.size() != 6 || (side != 1 && side != 2))
             return fail("online.error.network", "the room's answer has no code or side");
@@ -247,7 +247,7 @@ void LockstepSession::onText(const std::string& text, double now) {
         downSince_ = -1;
         dropped_ = false;
         if (side == 2 && msg.contains("setup") && msg["setup"].is_object() && setup_.is_null()) setup_ = msg["setup"];
-        std::string build = str("build");
+        std::string build = textOf("build");
         if (!build.empty() && build != settings_.build)
             return fail("online.error.build", "the other player runs " + build + ", this is " + settings_.build);
         if (side == 2 || !build.empty()) peerHere_ = true;
@@ -259,9 +259,9 @@ void LockstepSession::onText(const std::string& text, double now) {
         return;
     }
     if (t == "peer") {
-        std::string state = str("state");
+        std::string state = textOf("state");
         if (state == "joined" || state == "back") {
-            std::string build = str("build");
+            std::string build = textOf("build");
             if (!build.empty() && build != settings_.build)
                 return fail("online.error.build", "the other player runs " + build + ", this is " + settings_.build);
             peerHere_ = true;
