@@ -4,7 +4,8 @@
 // redis-benchmark's raw ZADD GT and ZREVRANGE on the same Redis at the same
 // concurrency in the same run; then 10 000 idle keep-alive connections held
 // while 8 clients work, 400 of them waking at once, 64 slow clients beside 8
-// working ones, and a 1 GiB chunked body.
+// working ones, a 1 GiB chunked body; then one online room's relay: messages
+// a second through it, and the time a message takes through it.
 //
 // Every loop is bounded in count and time; everything is on 127.0.0.1.
 // Last line: "boards submit / raw ZADD GT on 8 clients: R".
@@ -26,6 +27,7 @@
 
 #include "BoardKeys.h"
 #include "Crypto.h"
+#include "RoomClient.h"
 #include "ServerStack.h"
 
 using namespace serverstack;
@@ -253,6 +255,83 @@ std::vector<std::string> serverArgs(const std::string& redis) {
     return args;
 }
 
+// A room of two of the loaded players: Ann made it, Bob joined; false when it could not be made.
+bool makeRoom(int port, const std::string& ann, const std::string& bob, roomclient::RoomClient& a,
+              roomclient::RoomClient& b) {
+    auto hello = [](const std::string& token, const char* setup) {
+        return std::string("{\"t\":\"hello\",\"token\":\"") + token + "\",\"build\":\"bench\",\"have\":0" +
+               (setup ? std::string(",\"setup\":") + setup : "") + "}";
+    };
+    if (!a.connect(port, "/v1/rooms/new") || !a.sendText(hello(ann, "{\"seed\":1}"))) return false;
+    std::string room = a.readText();
+    auto at = room.find("\"code\":\"");
+    if (at == std::string::npos) return false;
+    std::string code = room.substr(at + 8, 6);
+    if (!b.connect(port, "/v1/rooms/" + code) || !b.sendText(hello(bob, nullptr))) return false;
+    return !b.readText().empty() && !b.readText().empty() && !a.readText().empty();  // room, peer; peer
+}
+
+// One room: how many messages a second pass through it one way, sent back to
+// back; then the one-way time of each of 2000 messages sent every 2 ms (both
+// clients in this process, so one clock stamps both ends).
+void relayFigures(int port, const std::vector<std::string>& tokens, long& failures) {
+    using roomclient::Message;
+    using roomclient::RoomClient;
+    {
+        RoomClient a, b;
+        if (!makeRoom(port, tokens[0], tokens[1], a, b)) {
+            std::printf("relay: the room could not be made\n");
+            ++failures;
+            return;
+        }
+        constexpr int n = 20000;
+        std::string payload(32, 'r');
+        auto t0 = Clock::now();
+        std::thread sender([&] {
+            for (int i = 0; i < n; ++i) a.sendBinary(payload);
+        });
+        int got = 0;
+        Message m;
+        while (got < n && b.read(m, 2)) got += m.binary;
+        double seconds = msSince(t0) / 1000;
+        sender.join();
+        std::printf("relay: %d of %d messages of 32 bytes through one room, %.0f messages/s\n", got, n, got / seconds);
+        failures += n - got;
+    }
+    {
+        RoomClient a, b;
+        if (!makeRoom(port, tokens[2], tokens[3], a, b)) {
+            ++failures;
+            return;
+        }
+        constexpr int n = 2000;
+        std::vector<double> ms;
+        std::thread sender([&] {
+            auto next = Clock::now();
+            for (int i = 0; i < n; ++i) {
+                std::this_thread::sleep_until(next);
+                next += std::chrono::milliseconds(2);
+                std::int64_t stamp = Clock::now().time_since_epoch().count();
+                a.sendBinary(std::string(reinterpret_cast<const char*>(&stamp), sizeof stamp));
+            }
+        });
+        Message m;
+        while (ms.size() < n && b.read(m, 2)) {
+            std::int64_t stamp = 0;
+            if (!m.binary || m.data.size() != sizeof stamp) continue;
+            std::memcpy(&stamp, m.data.data(), sizeof stamp);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch() -
+                                                                   Clock::duration(stamp))
+                             .count());
+        }
+        sender.join();
+        std::size_t got = ms.size();
+        std::printf("relay: one-way time through the room, %zu of %d messages every 2 ms: p50 %.3f ms, p99 %.3f ms\n",
+                    got, n, percentile(ms, 0.5), percentile(ms, 0.99));
+        failures += static_cast<long>(n - got);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,7 +360,8 @@ int main(int argc, char** argv) {
     Server server;
     if (!redis.start(folder.path) ||
         !server.start(folder.path, serverArgs(redis.address()),
-                      R"({"writesPerMinute": 1000000000, "maxConnections": 12000, "requestSeconds": 2})"))
+                      R"({"writesPerMinute": 1000000000, "maxConnections": 12000, "requestSeconds": 2,
+                         "roomMessagesPerSecond": 1000000})"))
         return std::fprintf(stderr, "boards load bench: redis-server or brunthe-boards did not start\n"), 1;
     auto tokens = load(redis.port());
     if (tokens.empty()) return std::fprintf(stderr, "boards load bench: load failed\n"), 1;
@@ -385,6 +465,7 @@ int main(int argc, char** argv) {
                     sentMb, status, rssMax / 1024);
         if (status != 413 && status != 0) ++failures;
     }
+    relayFigures(port, tokens, failures);
     std::printf("boards submit / raw ZADD GT on 8 clients: %.2f\n", ratio8);
     return failures ? 1 : 0;
 }

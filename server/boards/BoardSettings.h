@@ -4,7 +4,7 @@
 //   {"boards": [{"id": "brunthe_totalstars", "max": 100000}, ...],
 //    "writesPerMinute": 30, "retryAfterSeconds": 5, "playersPerMinute": 30,
 //    "maxConnections": 20000, "idleSeconds": 120, "requestSeconds": 5, "replicasToWait": 0,
-//    "maxRooms": 10000, "roomIdleSeconds": 60, "roomPingSeconds": 2, "roomMessagesPerSecond": 240,
+//    "maxRooms": 1000, "roomIdleSeconds": 60, "roomPingSeconds": 2, "roomMessagesPerSecond": 240,
 //    "relayDelayMs": 0}
 #include <cstdint>
 #include <string>
@@ -26,7 +26,7 @@ struct BoardSettings {
     int idleSeconds = 120;      // an idle keep-alive connection is closed after this
     int requestSeconds = 5;     // a whole request must arrive within this of its first byte
     int replicasToWait = 0;     // a write is answered once this many replicas have it (WAIT)
-    int maxRooms = 10000;             // open rooms; past it a new one is refused
+    int maxRooms = 1000;              // open rooms; past it a new one is refused
     int roomIdleSeconds = 60;         // a room with nobody connected closes after this
     int roomPingSeconds = 2;          // a quiet room socket is pinged after this, closed after twice this
     int roomMessagesPerSecond = 240;  // messages a room socket may send a second (a second's worth at once)

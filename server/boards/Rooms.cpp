@@ -293,7 +293,10 @@ Rooms::Refusal Rooms::join(const std::shared_ptr<RoomSession>& s, const std::str
     int side = 0;
     if (code.empty()) {
         if (hello.setup.empty() || hello.have != 0) return Refusal::Hello;
-        if (rooms_.size() >= static_cast<std::size_t>(limits_.maxRooms)) return Refusal::TooMany;
+        if (rooms_.size() >= static_cast<std::size_t>(limits_.maxRooms)) {
+            log_.report("a new room refused: " + std::to_string(limits_.maxRooms) + " open");
+            return Refusal::TooMany;
+        }
         std::string fresh;
         for (int tries = 0; tries < 64 && (fresh.empty() || rooms_.count(fresh)); ++tries) fresh = randomRoomCode();
         if (rooms_.count(fresh)) return Refusal::TooMany;

@@ -36,7 +36,7 @@ struct RoomLimits {
     std::chrono::milliseconds pingTime{2000};   // a quiet socket is pinged after this, closed after twice it
     std::chrono::milliseconds relayDelay{0};    // a test aid: every relayed message waits this long
     int messagesPerSecond = 240;                // per socket, a second's worth at once
-    int maxRooms = 10000;
+    int maxRooms = 1000;
     std::size_t maxText = 4096, maxBinary = 256;
     std::size_t maxStoredMessages = 32768, maxStoredBytes = 1 << 20;  // per side of a room
 };

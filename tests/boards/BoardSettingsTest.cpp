@@ -2,12 +2,14 @@
 // before anything reaches Redis.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "BoardRequests.h"
 #include "BoardSettings.h"
 #include "HttpReader.h"
+#include "RoomRequests.h"
 #include "Secrets.h"
 
 using namespace boards;
@@ -25,6 +27,12 @@ TEST(BoardSettings, AFileSetsTheBoardsAndLimitsOrSaysWhatIsWrong) {
     EXPECT_EQ(s.writesPerMinute, 6);
     EXPECT_EQ(s.retryAfterSeconds, BoardSettings::defaults().retryAfterSeconds);
     EXPECT_EQ(s.find("brunthe_totalstars"), nullptr) << "the file's list replaces the built-in one";
+    ASSERT_TRUE(BoardSettings::parse(R"({"relayDelayMs": 0, "roomIdleSeconds": 2, "roomPingSeconds": 1})", "s.json",
+                                     s, error))
+        << error;
+    EXPECT_EQ(s.relayDelayMs, 0);
+    EXPECT_EQ(s.roomIdleSeconds, 2);
+    EXPECT_EQ(s.roomPingSeconds, 1);
     ASSERT_TRUE(BoardSettings::parse("{}", "s.json", s, error));
     EXPECT_NE(s.find("brunthe_totalstars"), nullptr);
     EXPECT_NE(s.find("brunthe_best_kills"), nullptr);
@@ -46,6 +54,9 @@ TEST(BoardSettings, AFileSetsTheBoardsAndLimitsOrSaysWhatIsWrong) {
         {R"({"idleSeconds": 100000})", "\"idleSeconds\" must be a whole number 1..86400"},
         {R"({"playersPerMinute": true})", "\"playersPerMinute\""},
         {R"({"replicasToWait": 17})", "\"replicasToWait\" must be a whole number 0..16"},
+        {R"({"roomIdleSeconds": 0})", "\"roomIdleSeconds\" must be a whole number 1..86400"},
+        {R"({"relayDelayMs": 10001})", "\"relayDelayMs\" must be a whole number 0..10000"},
+        {R"({"maxRooms": -1})", "\"maxRooms\""},
     };
     for (auto& [text, says] : refused) {
         BoardSettings kept = BoardSettings::defaults();
@@ -54,6 +65,60 @@ TEST(BoardSettings, AFileSetsTheBoardsAndLimitsOrSaysWhatIsWrong) {
         EXPECT_NE(error.find(says), std::string::npos) << text << ": " << error;
         EXPECT_EQ(kept.boards.size(), 2u) << "a refused file changes nothing";
     }
+}
+
+TEST(RoomRequests, PathsAndHellosAreReadExactly) {
+    std::string code;
+    EXPECT_EQ(readRoomPath("/v1/rooms/new", code), RoomPath::New);
+    EXPECT_EQ(readRoomPath("/v1/rooms/QWERTY", code), RoomPath::Code);
+    EXPECT_EQ(code, "QWERTY");
+    for (const char* bad : {"/v1/rooms/", "/v1/rooms/qwerty", "/v1/rooms/QWERT", "/v1/rooms/QWERTYU",
+                            "/v1/rooms/QWER1Y", "/v1/rooms/NEW", "/v1/rooms/new/", "/v1/rooms/QWERTY/x"})
+        EXPECT_EQ(readRoomPath(bad, code), RoomPath::Bad) << bad;
+    EXPECT_EQ(readRoomPath("/v1/room/new", code), RoomPath::NotRooms);
+
+    const std::string token = "0123456789abcdef." + std::string(32, 'a');
+    const std::string head = R"({"t":"hello","token":")" + token + R"(","build":"native-1.0")";
+    Hello h;
+    std::string why;
+    ASSERT_TRUE(readHello(head + R"(,"setup":{"seed":7, "scene":"A"},"have":12})", 4096, h, why)) << why;
+    EXPECT_EQ(h.id, "0123456789abcdef");
+    EXPECT_EQ(h.token, token);
+    EXPECT_EQ(h.build, "native-1.0");
+    EXPECT_EQ(h.setup, R"({"scene":"A","seed":7})");
+    EXPECT_EQ(h.have, 12u);
+    ASSERT_TRUE(readHello(head + "}", 4096, h, why)) << why;
+    EXPECT_EQ(h.setup, "");
+    EXPECT_EQ(h.have, 0u);
+
+    const std::pair<std::string, const char*> refused[] = {
+        {head, "not a JSON object"},
+        {head + R"(,"t":"room"})", "hello"},
+        {R"({"t":"hello","token":"0123456789abcdef.aa","build":"x"})", "token"},
+        {R"({"t":"hello","build":"x"})", "token"},
+        {head + R"(,"setup":[1]})", "setup"},
+        {head + R"(,"setup":"{}"})", "setup"},
+        {head + R"(,"have":-1})", "have"},
+        {head + R"(,"have":1.5})", "have"},
+        {head + R"(,"have":4294967297})", "have"},
+        {R"({"t":"hello","token":")" + token + R"(","build":""})", "build"},
+        {R"({"t":"hello","token":")" + token + R"(","build":")" + std::string(65, 'b') + "\"}", "build"},
+        {head + R"(,"setup":{"a":[[[[[[[[1]]]]]]]]}})", "not a JSON object"},
+    };
+    for (auto& [text, says] : refused) {
+        why.clear();
+        EXPECT_FALSE(readHello(text, 4096, h, why)) << text;
+        EXPECT_NE(why.find(says), std::string::npos) << text << ": " << why;
+    }
+    EXPECT_FALSE(readHello(head + "," + std::string(4096, ' ') + "}", 4096, h, why));
+
+    std::set<std::string> codes;
+    for (int i = 0; i < 200; ++i) {
+        std::string c = randomRoomCode();
+        EXPECT_TRUE(validRoomCode(c)) << c;
+        codes.insert(c);
+    }
+    EXPECT_GT(codes.size(), 195u) << "codes are drawn from 26^6";
 }
 
 TEST(BoardRequests, TokensAndCountsAreReadExactly) {

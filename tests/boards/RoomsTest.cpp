@@ -306,16 +306,17 @@ TEST(RoomReturns, ComingBackGetsWhatWasMissedAndSaysWhatTheServerHolds) {
 }
 
 TEST(RoomLife, AnEmptyRoomClosesAfterTheIdleTimeAndADeadPeerIsReportedLeft) {
-    Stack stack(R"({"roomIdleSeconds": 1, "roomPingSeconds": 1})", false);
+    Stack stack(R"({"roomIdleSeconds": 2, "roomPingSeconds": 1})", false);
     ASSERT_TRUE(stack.ready());
     Pair pair;
     ASSERT_TRUE(pair.made(stack));
 
     // Bob stops answering (his loop no longer runs): pinged after 1 s, gone after 2.
     auto t0 = Clock::now();
-    json left = parsed(pair.ann.ws.readText(5));
+    json left = parsed(pair.ann.ws.readText(6));
     EXPECT_EQ(left.value("state", ""), "left");
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(3500));
+    EXPECT_GT(Clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(4500));
     // Ann answers her pings all along: still in the room.
     pair.ann.ws.pump(2.5);
     EXPECT_TRUE(pair.ann.ws.open());
@@ -326,7 +327,7 @@ TEST(RoomLife, AnEmptyRoomClosesAfterTheIdleTimeAndADeadPeerIsReportedLeft) {
     Player back{pair.ann.token, "native-1.0", {}};
     EXPECT_FALSE(enter(stack, back, pair.code, nullptr, 0).is_null());
     back.ws.close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2800));
     Player late{pair.bob.token, "web-1.0", {}};
     ASSERT_TRUE(late.ws.connect(stack.port(), "/v1/rooms/" + pair.code));
     late.ws.sendText(hello(late.token, late.build));
@@ -381,6 +382,53 @@ TEST(RoomRelay, ManyRoomsAtOnceOverTheServersThreadsKeepEveryOrder) {
             });
     for (auto& t : threads) t.join();
     for (int i = 0; i < kRooms * 2; ++i) EXPECT_EQ(wrong[i], 0) << "room " << i / 2 << " side " << i % 2;
+}
+
+TEST(RoomReturns, ComingBackOverAndOverWhileTheOtherSendsMissesNothingAndRepeatsNothing) {
+    Stack stack(R"({"roomMessagesPerSecond": 100000})", false);
+    ASSERT_TRUE(stack.ready());
+    Pair pair;
+    ASSERT_TRUE(pair.made(stack));
+    constexpr int kTotal = 3000;
+    std::thread sender([&] {
+        for (int i = 0; i < kTotal; ++i) {
+            pair.ann.ws.sendBinary(bytesOf(i, 12));
+            if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    // Bob's line drops, or he comes in again on a new socket while the old is
+    // still open, every few messages; each time he says how many he has.
+    int got = 0, returns = 0, wrong = 0;
+    auto bobAgain = [&] {
+        auto p = std::make_unique<Player>();
+        p->token = pair.bob.token;
+        p->build = "web-1.0";
+        return p;
+    };
+    auto bob = bobAgain();
+    std::unique_ptr<Player> old;
+    auto end = Clock::now() + std::chrono::seconds(30);
+    while (got < kTotal && Clock::now() < end) {
+        json b = enter(stack, *bob, pair.code, nullptr, got);
+        if (b.is_null() || b["received"] != 0) ++wrong;
+        ++returns;
+        old.reset();  // a replaced socket goes only now, after its successor is in
+        Message m;
+        for (int k = 0; k < 7 + returns % 23 && got < kTotal && bob->ws.read(m, 2);)
+            if (m.binary) {
+                wrong += m.data != bytesOf(got++, 12);
+                ++k;
+            }
+        if (returns % 2)
+            bob->ws.drop();
+        else
+            old = std::move(bob);
+        bob = bobAgain();
+    }
+    sender.join();
+    EXPECT_EQ(got, kTotal);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(returns, 100);
 }
 
 }  // namespace

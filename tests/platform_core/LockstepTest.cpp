@@ -31,10 +31,11 @@ struct Pair {
     LockstepSession::Connector connector() {
         return [this](const std::string& code, std::string&) { return server.connect(code); };
     }
-    void open(const std::string& buildB = "native-test", int delayA = 3, int delayB = 3) {
+    void open(const std::string& buildB = "native-test", int delayA = 3, int delayB = 3, double sendEvery = 1.0 / 120) {
         auto sa = settings("token-a"), sb = settings("token-b", buildB);
         sa.fixedDelay = delayA;
         sb.fixedDelay = delayB;
+        sa.sendEvery = sb.sendEvery = sendEvery;
         a.session = std::make_unique<LockstepSession>(connector(), sa);
         b.session = std::make_unique<LockstepSession>(connector(), sb);
         a.session->create({{"seed", "7"}, {"scene", "2 Player"}});
@@ -105,6 +106,26 @@ TEST(Lockstep, SidesWithDifferentDelaysStillAgreeFrameByFrame) {
     ASSERT_EQ(p.a.frame, 300u);
     EXPECT_EQ(p.a.applied, p.b.applied);
     EXPECT_EQ(p.b.applied[200].second, Pair::stickOf(2, 191));
+}
+
+TEST(Lockstep, ManyFramesAtOnceGoInMessagesTheRelayTakes) {
+    Pair p;
+    p.open("native-test", 3, 3, /*sendEvery=*/1.0);
+    p.a.session->sendLocal(0, StickInput::of(1, 0));
+    p.a.session->sendLocal(200, StickInput::of(0, 1));  // 200 frames more before the next send
+    for (int i = 0; i < 3; ++i) {
+        p.now += 0.6;
+        p.a.session->pump(p.now);
+        p.b.session->pump(p.now);
+    }
+    EXPECT_LE(p.server.largest, 256u);
+    EXPECT_GT(p.server.largest, 240u);  // full messages
+    p.b.session->sendLocal(0, {});
+    for (std::uint32_t f : {0u, 3u, 4u, 100u, 203u}) {
+        p.b.session->sendLocal(f, {});
+        EXPECT_TRUE(p.b.session->ready(f)) << f;
+        EXPECT_EQ(p.b.session->playerOne(f), f <= 3 ? StickInput::of(1, 0) : StickInput::of(0, 1)) << f;
+    }
 }
 
 TEST(Lockstep, AChecksumThatDiffersEndsTheMatchOnBothSides) {

@@ -3,6 +3,7 @@
 // a hello, the room's answer, peers joining, leaving and coming back, binary
 // messages relayed in order and kept for the room's life. For tests of the
 // lockstep without sockets.
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@ struct Server {
     std::map<std::string, Room> rooms;
     int made = 0;
     std::uint64_t relayedBytes[2] = {0, 0};
+    std::size_t largest = 0;  // the longest binary message relayed
     // Each message reaches the other side this many seconds after it was sent,
     // on the clock `clock` points at (none: at once).
     double latency = 0;
@@ -103,6 +105,7 @@ public:
         if (!open_ || !side_) return;
         const int me = side_ - 1, other = 1 - me;
         server_.relayedBytes[me] += bytes.size();
+        server_.largest = std::max(server_.largest, bytes.size());
         room_->log[me].push_back(bytes);
         if (Link* peer = room_->live[other]) peer->push(true, bytes);
     }

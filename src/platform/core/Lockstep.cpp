@@ -339,8 +339,8 @@ void LockstepSession::flushInputs(double now) {
     if (batch_.empty() || now - lastFlush_ < settings_.sendEvery) return;
     lastFlush_ = now;
     std::uint32_t first = static_cast<std::uint32_t>(lastSent_ + 1 - static_cast<long long>(batch_.size()));
-    for (std::size_t at = 0; at < batch_.size(); at += 255) {
-        std::size_t n = std::min<std::size_t>(255, batch_.size() - at);
+    for (std::size_t at = 0; at < batch_.size(); at += lockstep::kMaxFramesPerMessage) {
+        std::size_t n = std::min<std::size_t>(lockstep::kMaxFramesPerMessage, batch_.size() - at);
         sendMessage(lockstep::encodeInputs(first + static_cast<std::uint32_t>(at),
                                            std::vector<StickInput>(batch_.begin() + at, batch_.begin() + at + n)));
     }

@@ -22,7 +22,7 @@
 // player away and, after `peerAwayLimit` seconds, wins.
 //
 // Binary messages, little-endian, the first byte the kind:
-//   1 input     u32 first frame, u8 count, count x (i16 horizontal, i16 vertical)
+//   1 input     u32 first frame, u8 count (at most 62), count x (i16 horizontal, i16 vertical)
 //   2 checksum  u32 frame, u64 hash
 //   3 ping      u32 id           (the other side answers at once with a pong)
 //   4 pong      u32 id
@@ -72,6 +72,8 @@ std::string encodePing(Kind kind, std::uint32_t id);
 // The input delay for a round trip: the frames a one-way trip takes, and one more.
 int delayForRoundTrip(double roundTripMs, double dt);
 constexpr int kMinDelay = 2, kMaxDelay = 30;
+// The relay takes binary messages of 256 bytes at most: 6 + 4 a frame.
+constexpr std::size_t kMaxFramesPerMessage = 62;
 }  // namespace lockstep
 
 class LockstepSession {
@@ -88,7 +90,8 @@ public:
         int fixedDelay = 0;          // frames; 0: follows the round trip
         double peerAwayLimit = 10;   // seconds the other player may be gone
         double reconnectFor = 10;    // seconds this side tries to come back
-        double pingEvery = 0.25;     // seconds between pings
+        // Seconds between pings (the relay keeps every message of a room, at most 32 768 a side).
+        double pingEvery = 1.0;
         // Inputs go out at most this often, several frames a message when the
         // game runs faster than that (the relay limits messages a second).
         double sendEvery = 1.0 / 120;
