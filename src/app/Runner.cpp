@@ -1,5 +1,6 @@
 #include "Runner.h"
 
+#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "ADManager.h"
 #include "Audio.h"
+#include "BadLogic.h"
 #include "Background.h"
 #include "BoardService.h"
 #include "BoardClient.h"
@@ -23,10 +25,13 @@
 #include "Events.h"
 #include "Files.h"
 #include "GfxSystem.h"
+#include "AutoPlay.h"
 #include "Input.h"
 #include "InputTape.h"
 #include "KnockOutReplay.h"
 #include "Log.h"
+#include "OnlineMatch.h"
+#include "OnlineRoom.h"
 #include "Phone.h"
 #include "Recording.h"
 #include "Records.h"
@@ -34,6 +39,7 @@
 #include "RunConfig.h"
 #include "ScriptedInput.h"
 #include "SimulatedLobby.h"
+#include "SceneNames.h"
 #include "SimulatedPhone.h"
 #include "UiInspect.h"
 #include "XyxManager.h"
@@ -52,6 +58,7 @@ namespace {
 
 constexpr int kBadArguments = 2;
 constexpr int kContentError = 3;
+constexpr int kOnlineEndedEarly = 4;  // no room, or the online match ended in a desync or a lost room
 
 struct Options {
     bool headless = false;
@@ -75,6 +82,10 @@ struct Options {
     // The flags that change play, in the order given (a recording keeps them).
     std::vector<std::pair<std::string, std::optional<std::string>>> playFlags;
     std::vector<std::string> given;  // every flag named on the command line
+    // An online match: the board server's ws:// address, the room ("new" opens one).
+    std::string online, room;
+    int inputDelay = 0;  // frames; 0 follows the round trip
+    double dropAt = -1, dropFor = 0;  // --online-drop AT:SECONDS (a test aid)
 };
 
 // The longest run: about 19 days of frames at 60 per second.
@@ -260,6 +271,36 @@ const Flag kFlags[] = {
          return true;
      }},
     {"samples", "FILE", [](const std::string& v, Options& o, std::string&) { return o.samples = v, true; }},
+    {"online", "ws://HOST:PORT",
+     [](const std::string& v, Options& o, std::string& why) {
+         if (v.rfind("ws://", 0) != 0 || v.size() <= 5) return why = "needs a board server's address, ws://HOST:PORT", false;
+         o.online = v;
+         return true;
+     }},
+    {"room", "CODE|new",
+     [](const std::string& v, Options& o, std::string& why) {
+         std::string code = v;
+         for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         bool letters = code.size() == 6 && code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+         if (v != "new" && !letters) return why = "needs six letters, or new to open a room", false;
+         o.room = v == "new" ? v : code;
+         return true;
+     }},
+    {"input-delay", "FRAMES",
+     [](const std::string& v, Options& o, std::string& why) {
+         unsigned long long n = 0;
+         if (!parseWhole(v, 30, n)) return why = "needs a whole number of frames from 0 to 30 (0: follows the round trip)", false;
+         o.inputDelay = static_cast<int>(n);
+         return true;
+     }},
+    {"online-drop", "AT:SECONDS",
+     [](const std::string& v, Options& o, std::string& why) {
+         std::size_t colon = v.find(':');
+         if (colon == std::string::npos || !parseNumber(v.substr(0, colon), o.dropAt) ||
+             !parseNumber(v.substr(colon + 1), o.dropFor) || o.dropAt < 0 || o.dropFor < 0 || o.dropFor > 60)
+             return why = "needs the simulated second and the seconds (at most 60) away, AT:SECONDS", false;
+         return true;
+     }},
     {"replay", "FILE",
      [](const std::string& v, Options& o, std::string& why) {
          if (v.empty()) return why = "needs a file name", false;
@@ -329,6 +370,14 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& usage) {
         return true;
     }
     if (!o.writeClips.empty() || o.checkContent) return true;  // nothing runs
+    if (o.online.empty() && !o.room.empty()) return error = "--room needs --online", false;
+    if (o.room.empty() && (o.inputDelay > 0 || o.dropAt >= 0))
+        return error = "--input-delay and --online-drop need --online and --room", false;
+    if (!o.online.empty() && !o.replay.empty()) return error = "--online cannot --replay", false;
+    if (!o.room.empty() && o.room != "new")
+        for (const std::string& name : o.given)
+            if (name == "scene" || name == "seed" || name == "dt")
+                return error = "a joined room runs the creator's fight; leave out --" + name, false;
     if (o.seconds >= 0 && o.frames >= 0) return error = "give --seconds or --frames, not both", false;
     if (o.headless && o.seconds < 0 && o.frames < 0) return error = "--headless needs --seconds or --frames", false;
     if (o.seconds >= 0) {
@@ -545,7 +594,7 @@ int noteScreen(const Options& o, const Recording& replay, Recording& record, con
 }
 
 // Boots and loads the first scene. Returns the run's exit code so far.
-int startScene(Engine& engine, const std::string& scene) {
+int startScene(Engine& engine, const std::string& scene, const std::function<void()>& afterBoot = {}) {
     if (scene.empty()) {
         std::fprintf(stderr, "brunthe: no scene to start (content/scenes.json lists none)\n");
         return kContentError;
@@ -556,6 +605,7 @@ int startScene(Engine& engine, const std::string& scene) {
         return kContentError;
     }
     FirstRunResult boot = bootScene(scene);
+    if (afterBoot) afterBoot();
     Events::addSummary("boot", [boot] {
         // A title scene ran the set-up itself: its result is the boot's.
         const FirstRunResult& b = StartManager::setupRan ? StartManager::firstSetup : boot;
@@ -591,13 +641,23 @@ void playReplay(const Options& o, Engine& engine, InputTape& tape, const Systems
 
 // Headless: every frame advances by --dt.
 void playHeadless(const Options& o, Engine& engine, InputTape& tape, const Systems& systems,
-                  KnockOutReplay& replayer, const std::function<bool()>& quit) {
+                  KnockOutReplay& replayer, const std::function<bool()>& quit, OnlineMatch* online) {
     // parse() bounded both counts by kMaxFrames.
     long long frames = o.frames >= 0 ? o.frames : std::llround(o.seconds / o.dt);
     // An exit chosen in the game ends the run early, as it ends the game.
     for (long long f = 0; f < frames && !systems.quitRequested(); ++f) {
+        // Online, a frame runs with both players' sticks for it, waited for here.
+        if (online) online->waitForFrame(static_cast<std::uint64_t>(f));
+        OnlineRoom* room = OnlineRoom::Instance.get();
+        if (room) room->startMatchIfDue(engine);
+        if (room && room->match()) room->match()->waitForFrame(room->frame());
         tape.beginFrame(o.dt);
         engine.frame(o.dt);
+        if (room) room->frameDone();
+        if (online) {
+            online->afterFrame(static_cast<std::uint64_t>(f));
+            if (online->endedEarly()) break;
+        }
         if (replayer.requested()) replayer.run(quit);
     }
 }
@@ -611,12 +671,31 @@ void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems
                 const std::function<bool()>& quit) noexcept {
     auto last = Clock::now();
     long long frame = 0;
+    double owed = 0;  // an online match's wall time not yet run as frames
     while (!systems.quitRequested()) {
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
+        OnlineRoom* room = OnlineRoom::Instance.get();
+        if (room) room->startMatchIfDue(engine);
+        if (room && room->match() && !room->match()->over()) {
+            // Online, every frame is a sixtieth, run at the wall clock's pace
+            // and only with both players' sticks; meanwhile the window is shown
+            // and its events taken in.
+            constexpr double kOnlineFrame = 1.0 / 60;
+            owed = std::min(owed + dt, 4 * kOnlineFrame);
+            if (owed < kOnlineFrame ||
+                room->match()->beforeFrame(room->frame()) == OnlineMatch::Step::Hold) {
+                if (GfxSystem* gfx = GfxSystem::current()) gfx->holdFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            owed -= kOnlineFrame;
+            dt = kOnlineFrame;
+        }
         tape.beginFrame(dt);
         engine.frame(dt);
+        if (room) room->frameDone();
         if (replayer.requested()) {
             replayer.run(quit);
             // The wall time the replay took is not the game's.
@@ -628,6 +707,38 @@ void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems
         if (!systems.hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
         page::waitForNextFrame();  // the browser build gives the page back to the browser
     }
+}
+
+// Joins or opens the room before anything runs; a joiner takes the creator's
+// fight. Returns the run's exit code so far.
+int openOnline(Options& o, std::unique_ptr<OnlineMatch>& online, Recording& record) {
+    OnlineMatch::Config config;
+    config.server = o.online;
+    config.room = o.room;
+    config.dt = o.dt;
+    config.fixedDelay = o.inputDelay;
+    config.dropAt = o.dropAt;
+    config.dropFor = o.dropFor;
+    config.saveRecording = [&record](const std::string& path) { return record.save(path); };
+    if (o.room == "new" && o.scene.empty()) o.scene = std::string(scenes::kTwoPlayer);
+    nlohmann::json setup = o.room == "new" ? OnlineMatch::makeSetup(o.seed, o.scene, o.dt) : nlohmann::json();
+    online = std::make_unique<OnlineMatch>(config);
+    std::string error;
+    if (!online->connectAndWait(setup, 60, error)) {
+        std::fprintf(stderr, "brunthe: --online: %s\n", error.c_str());
+        return kOnlineEndedEarly;
+    }
+    if (o.room != "new") {
+        if (!OnlineMatch::readSetup(online->session().setup(), o.seed, o.scene, o.dt)) {
+            std::fprintf(stderr, "brunthe: --online: the room's setup is not one this game can run\n");
+            return kOnlineEndedEarly;
+        }
+        online->setFrameTime(o.dt);
+    }
+    Random::seed(o.seed);
+    // The autoplay driver of one side must not draw from the fight's chance.
+    AutoPlay::ownChance = true;
+    return 0;
 }
 
 // Prints every fault of the content, one line each; false when there is any.
@@ -662,7 +773,8 @@ void chooseLanguage(const Options& o) {
 
 // The engine's life: its systems, the phone side, the first scene and the
 // frames. Returns the run's exit code.
-int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples) noexcept {
+int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples,
+              OnlineMatch* online) noexcept {
     InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
     Engine engine;
     Systems systems(engine, o.headless);
@@ -707,10 +819,27 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     engine.addSystem(&replayer);
     std::function<bool()> quit = [&systems] { return systems.quitRequested(); };
     InputTape::setActive(&tape);
-    if (code == 0) code = startScene(engine, scene);
+    if (online && RunConfig::has("autoplay")) {
+        // The autoplay driver plays this side's player, against the other one.
+        int side = online->session().side();
+        engine.sceneLoaded.push_back([&engine, side](const std::string&) { OnlineMatch::addAutoPlay(engine, side); });
+    }
+    // Online, the fight's stored keys are the creator's from here on (a first
+    // run's boot writes its own first), and the steering step follows them
+    // whatever the boot did.
+    std::function<void()> afterBoot;
+    if (online)
+        afterBoot = [online] {
+            if (online->session().side() == 2) OnlineMatch::applyStoredKeys(online->session().setup());
+            BadLogic::speedVelocity = Store::getFloat(keys::GAMESPEED);
+        };
+    if (code == 0) code = startScene(engine, scene, afterBoot);
+    // The title's online panel opens rooms through this (a window; headless with --online and no --room).
+    if (code == 0 && o.replay.empty() && !online && (!o.headless || !o.online.empty()))
+        OnlineRoom::provide(engine, record);
 
     if (code == 0 && !o.replay.empty()) playReplay(o, engine, tape, systems, replayer, quit);
-    else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit);
+    else if (code == 0 && o.headless) playHeadless(o, engine, tape, systems, replayer, quit, online);
     else if (code == 0) playWindow(o, engine, tape, systems, replayer, quit);
 
     InputTape::setActive(nullptr);
@@ -720,6 +849,7 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
         std::fprintf(stderr, "brunthe: cannot write the summary to '%s'\n", o.summary.c_str());
         if (code == 0) code = kBadArguments;
     }
+    if (code == 0 && online && online->endedEarly()) code = kOnlineEndedEarly;
     engine.removeSystem(&replayer);
     engine.removeSystem(&phone);
     engine.removeSystem(&samples);
@@ -750,9 +880,13 @@ int runMain(int argc, char** argv) {
     std::string replayFolder;
     if (!openData(o, replay, replayFolder)) return kBadArguments;
     Recording record;
-    startRecording(o, record);
-
-    int code = runEngine(o, replay, record, script, samples);
+    std::unique_ptr<OnlineMatch> online;
+    int code = o.room.empty() ? 0 : openOnline(o, online, record);
+    if (code == 0) {
+        startRecording(o, record);
+        code = runEngine(o, replay, record, script, samples, online.get());
+    }
+    online.reset();  // the room is left (what is queued goes first) while its thread may still run
     background::stopAll();  // no worker outlives the run
     Social::reset();
     Store::close();

@@ -41,9 +41,11 @@ int MusicManager::randomIndex() const {
 }
 
 void MusicManager::playClipBG() {
+    // Drawn with the music off too: the option is the device's, the fight's numbers are not.
+    const int i = randomIndex();
     if (!optionOn(keys::MUSIC) || !admusicBG || clipsBG.empty()) return;
     admusicBG->stop();
-    admusicBG->clip = clipsBG[static_cast<size_t>(randomIndex())];
+    admusicBG->clip = clipsBG[static_cast<size_t>(i)];
     admusicBG->loop = true;
     admusicBG->play();
 }

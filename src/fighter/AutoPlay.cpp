@@ -90,6 +90,7 @@ void AutoPlay::fields(FieldVisitor& f) {
     f("lockTime", lockTime);
     f("breakTime", breakTime);
     f("pressAfter", pressAfter);
+    f("enemyTag", enemyTag);
 }
 
 void AutoPlay::start() {
@@ -106,6 +107,16 @@ int AutoPlay::toggle() { return chosen ? (chosenOn ? 1 : 0) : -1; }
 void AutoPlay::setToggle(int state) {
     chosen = state >= 0;
     chosenOn = state == 1;
+}
+
+float AutoPlay::chance(float lo, float hi) {
+    if (!ownChance) return Random::range(lo, hi);
+    // splitmix64
+    std::uint64_t z = (chanceState_ += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    return lo + (hi - lo) * static_cast<float>((z >> 40) / double(1ull << 24));
 }
 
 void AutoPlay::setActive(bool on) {
@@ -129,8 +140,7 @@ AutoPlay::Parts AutoPlay::partsOf(GameObject* fighter) {
 GameObject* AutoPlay::nearestLivingEnemy(Vec2 from) {
     // Enemies may be spawned later; a search of the scene every frame is not needed.
     if (Time::unscaledTime() >= nextLookup_) {
-        static const std::vector<std::string> kTags{tags::kEnemy, tags::kSpikes};
-        auto found = Engine::current().findAllWithTags(kTags);
+        auto found = Engine::current().findAllWithTags({enemyTag, tags::kSpikes});
         enemies_.clear();
         for (GameObject* e : found[0]) enemies_.emplace_back(e);
         enemyHealthVersion_ = ~std::uint64_t{0};
@@ -210,8 +220,8 @@ void AutoPlay::update() {
     }
     double now = Time::unscaledTime();
     if (Time::unscaledTime() >= nextWeave_) {
-        weave_ = Random::range(-maxWeave, maxWeave);
-        nextWeave_ = now + Random::range(weaveMin, weaveMax);
+        weave_ = chance(-maxWeave, maxWeave);
+        nextWeave_ = now + chance(weaveMin, weaveMax);
     }
     Vec2 to = centreOf(enemy, "CenterPoint");
     bool close = Vec2::distance(from, to) < engageRange;

@@ -21,11 +21,13 @@
 //
 // On with the run flag --autoplay; F2 toggles it in the window.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Math.h"
 #include "Object.h"
 #include "Ref.h"
+#include "Tags.h"
 
 namespace brunthe {
 
@@ -55,6 +57,11 @@ public:
     float lockTime = 2.0f;      // real seconds knocked back with no blow landed: the fighters are locked
     float breakTime = 1.2f;     // real seconds of steering away from a stuck fight
     float pressAfter = 40.0f;   // real seconds into a fight: from then on the head goes for the enemy's head
+    // The tag of the fighters it fights (a versus player one fights the "Player" side).
+    std::string enemyTag = tags::kEnemy;
+    // Its wandering draws from a chance of its own, not the game's: in an online
+    // match it plays one side only, and the two sides' games must draw alike.
+    static inline bool ownChance = false;
 
     void fields(FieldVisitor& f) override;
     void start() override;
@@ -74,6 +81,8 @@ public:
     const char* mode() const { return mode_; }
 
 private:
+    float chance(float lo, float hi);
+    std::uint64_t chanceState_ = 0x9e3779b97f4a7c15ull;
     struct Parts {
         std::vector<Ref<SwapColorOnHit>> attack;  // fists and feet
         std::vector<Ref<SwapColorOnHit>> target;  // parts a blow hurts: head, trunk, upper arms

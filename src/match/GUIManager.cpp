@@ -192,6 +192,7 @@ void GUIManager::moveToCamera() {
 }
 
 void GUIManager::click_Pause() {
+    if (onlineMatch) return;
     if (EnemiesManager* e = EnemiesManager::Instance.get()) e->findeEnemies();
     if (MusicManager* m = MusicManager::Instance.get()) m->pauseBG();
     BadLogic::pause = true;

@@ -25,6 +25,8 @@ public:
     Ref<GameObject> doubleC;
     Ref<GameObject> resur;
     static inline Ref<GUIManager> Instance;
+    // An online match runs: no pause (a pause on one side would stop one of the two games).
+    static inline bool onlineMatch = false;
     Ref<EndGameScript> endGameScript;
     Ref<PauseGameScript> pauseGameScript;
     Ref<GameObject> MissionPanel;

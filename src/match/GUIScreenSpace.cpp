@@ -174,7 +174,7 @@ Seq GUIScreenSpace::countReady() {
         countdownready->gameObject()->setActive(false);
     }
     if (GUIManager* gm = GUIManager::Instance.get()) gm->offReady();
-    show(btnPause, true);
+    show(btnPause, !GUIManager::onlineMatch);
 }
 
 void GUIScreenSpace::changeToLeft(bool state) {
@@ -183,7 +183,7 @@ void GUIScreenSpace::changeToLeft(bool state) {
     show(canvasJoyRight, !state);
 }
 
-void GUIScreenSpace::showPauseButton(bool on) { show(btnPause, on); }
+void GUIScreenSpace::showPauseButton(bool on) { show(btnPause, on && !GUIManager::onlineMatch); }
 void GUIScreenSpace::showGuiPlay(bool on) { show(GUIPlay, on); }
 
 }  // namespace brunthe

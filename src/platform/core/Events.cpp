@@ -53,6 +53,10 @@ void Events::emit(const std::string& kind, nlohmann::json fields) {
     }
 }
 
+void Events::flush() {
+    if (state().file) std::fflush(state().file);
+}
+
 void Events::setListener(Listener l) { state().listener = std::move(l); }
 
 void Events::addSummary(const std::string& name, Provider p) {

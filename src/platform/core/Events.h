@@ -19,6 +19,8 @@ public:
     static void setMuted(bool muted);
     static bool muted();
     static void emit(const std::string& kind, nlohmann::json fields = nlohmann::json::object());
+    // What was written so far reaches the file now (another process may be waiting for a line).
+    static void flush();
 
     // Extra in-process listener (tests): sees every event, also with no file open.
     using Listener = std::function<void(const nlohmann::json&)>;

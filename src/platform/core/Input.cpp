@@ -12,7 +12,26 @@ std::string Input::letters_;
 bool Input::keys_[static_cast<int>(Key::Count)] = {};
 bool Input::keysDown_[static_cast<int>(Key::Count)] = {};
 
+bool Input::lockstep_ = false;
+Vec2 Input::sticks_[2];
+
 float Input::getAxis(const std::string& name) {
+    if (lockstep_) {
+        if (name == "Horizontal") return sticks_[0].x;
+        if (name == "Vertical") return sticks_[0].y;
+        if (name == "Horizontal2") return sticks_[1].x;
+        if (name == "Vertical2") return sticks_[1].y;
+    }
+    return deviceAxis(name);
+}
+
+void Input::setLockstepSticks(bool on, Vec2 playerOne, Vec2 playerTwo) {
+    lockstep_ = on;
+    sticks_[0] = on ? playerOne : Vec2{};
+    sticks_[1] = on ? playerTwo : Vec2{};
+}
+
+float Input::deviceAxis(const std::string& name) {
     auto it = axes_.find(name);
     if (it == axes_.end()) return 0;
     float sum = 0;
@@ -57,7 +76,7 @@ void Input::beginFrame() {
 }
 
 Input::State Input::save() {
-    State s{axes_, pointerHeld_, pointerDown_, pointerUp_, pointerPos_, screen_, {}, {}, letters_};
+    State s{axes_, pointerHeld_, pointerDown_, pointerUp_, pointerPos_, screen_, {}, {}, letters_, lockstep_, {sticks_[0], sticks_[1]}};
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
         s.keys[i] = keys_[i];
         s.keysDown[i] = keysDown_[i];
@@ -73,6 +92,9 @@ void Input::restore(const State& s) {
     pointerPos_ = s.pointerPos;
     screen_ = s.screen;
     letters_ = s.letters;
+    lockstep_ = s.lockstep;
+    sticks_[0] = s.sticks[0];
+    sticks_[1] = s.sticks[1];
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
         keys_[i] = s.keys[i];
         keysDown_[i] = s.keysDown[i];
@@ -81,6 +103,7 @@ void Input::restore(const State& s) {
 
 void Input::reset() {
     axes_.clear();
+    setLockstepSticks(false);
     pointerHeld_ = pointerDown_ = pointerUp_ = false;
     pointerPos_ = {};
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) keys_[i] = keysDown_[i] = false;

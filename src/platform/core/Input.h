@@ -23,6 +23,13 @@ public:
     static float getAxis(const std::string& name);
     static void setAxis(const std::string& source, const std::string& name, float value);
     static void clearSource(const std::string& source);
+    // The devices' sum for an axis, whatever the lockstep sets.
+    static float deviceAxis(const std::string& name);
+    // An online match's sticks for the frame: while on, "Horizontal"/"Vertical"
+    // read player one's and "Horizontal2"/"Vertical2" player two's, the devices
+    // of this side still writing their own values (deviceAxis).
+    static void setLockstepSticks(bool on, Vec2 playerOne = {}, Vec2 playerTwo = {});
+    static bool lockstep() { return lockstep_; }
 
     // Primary pointer, in screen pixels (y down).
     static bool pointerHeld() { return pointerHeld_; }
@@ -59,6 +66,8 @@ public:
         Vec2 pointerPos, screen;
         bool keys[static_cast<int>(Key::Count)], keysDown[static_cast<int>(Key::Count)];
         std::string letters;
+        bool lockstep = false;
+        Vec2 sticks[2];
     };
     static State save();
     static void restore(const State& s);
@@ -68,6 +77,8 @@ private:
     static bool pointerHeld_, pointerDown_, pointerUp_;
     static Vec2 pointerPos_, screen_;
     static std::string letters_;
+    static bool lockstep_;
+    static Vec2 sticks_[2];
     static bool keys_[static_cast<int>(Key::Count)],
         keysDown_[static_cast<int>(Key::Count)];
 };

@@ -380,7 +380,27 @@ void GfxSystem::Impl::render() {
     drawWorld(cam);
     for (Canvas* c : ui::rootCanvases()) drawCanvas(c);
     if (view == ReplayView::Shown) drawCaption();
+    drawNotes();
     rendered = true;
+}
+
+// Small at the bottom's middle (clear of the bars and the sticks), and a notice across the middle on a dark band.
+void GfxSystem::Impl::drawNotes() {
+    if (cornerNote.empty() && centreNote.empty()) return;
+    float w = static_cast<float>(width), h = static_cast<float>(height);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    if (!cornerNote.empty())
+        if (TextTex* tt = textTexture(cornerNote, std::max(8, static_cast<int>(h * 0.022f)), 0, 0))
+            drawTexture(tt->tex, nullptr, {std::round((w - tt->w) / 2), std::round(h - tt->h - h * 0.015f),
+                                           static_cast<float>(tt->w), static_cast<float>(tt->h)},
+                        {1, 1, 1, 0.55f});
+    if (centreNote.empty()) return;
+    float band = std::round(h * 0.1f);
+    fillRect({0, (h - band) / 2, w, band}, {0, 0, 0, 0.7f});
+    if (TextTex* tt = textTexture(centreNote, std::max(8, static_cast<int>(band * 0.4f)), 0, 0))
+        drawTexture(tt->tex, nullptr, {std::round((w - tt->w) / 2), std::round((h - tt->h) / 2),
+                                       static_cast<float>(tt->w), static_cast<float>(tt->h)},
+                    {1, 1, 1, 1});
 }
 
 // A replay reads as one: a bar along the bottom (the match's own HUD stays

@@ -63,6 +63,7 @@ struct GfxSystem::Impl {
     std::vector<Vec2> padSticks;  // the value last given per controller
     ReplayView view = ReplayView::Live;
     std::string caption, hint;
+    std::string cornerNote, centreNote;  // drawn over the game (an online match's delay, a notice)
     bool skipAsked = false;
 
     std::string shotDir;
@@ -131,6 +132,7 @@ struct GfxSystem::Impl {
     // A replay reads as one: a bar along the bottom (the match's own HUD stays
     // readable above it) with a red dot and the caption.
     void drawCaption();
+    void drawNotes();
 
     bool readPixels(std::vector<std::uint32_t>& px, int& w, int& h);
 

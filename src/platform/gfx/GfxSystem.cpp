@@ -292,6 +292,16 @@ void GfxSystem::setFullscreen(bool on) {
     impl_->updateSize();
 }
 void GfxSystem::render() { impl_->render(); }
+void GfxSystem::setNotes(const std::string& corner, const std::string& centre) {
+    impl_->cornerNote = corner;
+    impl_->centreNote = centre;
+}
+void GfxSystem::holdFrame() {
+    if (!impl_->window) return;
+    SDL_PumpEvents();
+    impl_->render();
+    SDL_RenderPresent(impl_->renderer);
+}
 bool GfxSystem::readPixels(std::vector<std::uint32_t>& px, int& w, int& h) { return impl_->readPixels(px, w, h); }
 bool GfxSystem::savePng(const std::string& path) { return impl_->savePng(path); }
 void GfxSystem::resize(int w, int h) {

@@ -65,6 +65,13 @@ public:
 
     // Draws the current scene now into the picture (also headless).
     void render();
+    // Lines drawn over the game, outside the scene: a small one at the
+    // bottom's middle and a notice across the middle ("" for none).
+    void setNotes(const std::string& corner, const std::string& centre);
+    // A frame the game does not run (an online match waiting for the other
+    // player): the window's events are taken in (they stay queued for the next
+    // frame) and the last picture is shown again, so the window stays responsive.
+    void holdFrame();
     // The last rendered picture, RGBA8 0xRRGGBBAA rows top to bottom.
     bool readPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
     bool savePng(const std::string& path);
