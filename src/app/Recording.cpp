@@ -22,7 +22,7 @@ constexpr double kMaxFrameSeconds = 86400;
 // Pointer and finger positions: screen pixels, a little beyond the screen while dragging.
 constexpr double kMaxPixels = 1e6;
 
-const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai", "promo"};
+const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai", "promo", "crowd"};
 
 struct Named {
     const char* name;

@@ -19,6 +19,7 @@
 #include "Boot.h"
 #include "BrowserPage.h"
 #include "ContentCheck.h"
+#include "EndlessCrowd.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
@@ -254,6 +255,13 @@ const Flag kFlags[] = {
          return true;
      }},
     {"samples", "FILE", [](const std::string& v, Options& o, std::string&) { return o.samples = v, true; }},
+    {"crowd", "N",
+     [](const std::string& v, Options&, std::string& why) {
+         unsigned long long n = 0;
+         if (!parseWhole(v, EndlessCrowd::kMax, n) || n < 1)
+             return why = "needs a whole number from 1 to " + std::to_string(EndlessCrowd::kMax), false;
+         return true;
+     }},
     {"replay", "FILE",
      [](const std::string& v, Options& o, std::string& why) {
          if (v.empty()) return why = "needs a file name", false;
@@ -665,6 +673,12 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     TimeScaleWatch watch;
     engine.addSystem(&watch);
     engine.addSystem(&samples);
+    // --crowd N (a recording's too): the endless match kept at N living enemies.
+    std::optional<EndlessCrowd> crowd;
+    if (RunConfig::has("crowd")) {
+        crowd.emplace(engine, static_cast<int>(RunConfig::getNumber("crowd", 1)));
+        engine.addSystem(&*crowd);
+    }
     Records::addSummaries();
     registerGameSummaries();
     registerBoardsSummary();
@@ -712,6 +726,7 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     }
     engine.removeSystem(&replayer);
     engine.removeSystem(&phone);
+    if (crowd) engine.removeSystem(&*crowd);
     engine.removeSystem(&samples);
     engine.removeSystem(&watch);
     engine.removeSystem(&script);
