@@ -605,8 +605,12 @@ void playHeadless(const Options& o, Engine& engine, InputTape& tape, const Syste
 }
 
 // A window: every frame advances by the wall time since the last.
+// noexcept, as runEngine: the browser build suspends the whole call chain from
+// main to the frame hand-back, which it can only do through plain calls (a
+// call that may throw, with something to clean up, goes through a JavaScript
+// wrapper there). Nothing catches an exception out of them in any build.
 void playWindow(const Options& o, Engine& engine, InputTape& tape, const Systems& systems, KnockOutReplay& replayer,
-                const std::function<bool()>& quit) {
+                const std::function<bool()>& quit) noexcept {
     auto last = Clock::now();
     long long frame = 0;
     while (!systems.quitRequested()) {
@@ -660,7 +664,7 @@ void chooseLanguage(const Options& o) {
 
 // The engine's life: its systems, the phone side, the first scene and the
 // frames. Returns the run's exit code.
-int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples) {
+int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedInput& script, Samples& samples) noexcept {
     InputTape& tape = o.replay.empty() ? record.tape : replay.tape;
     Engine engine;
     Systems systems(engine, o.headless);

@@ -34,7 +34,7 @@ def boot(base):
     """The page's start and its files loaded to the title's first frame, in ms."""
     b = Browser()
     b.open(base)
-    started = b.wait_for("Module.firstFrameMs !== null", 30)
+    started = b.wait_for("typeof Module.firstFrameMs == 'number'", 30)
     figures = (b.eval("Module.firstFrameMs"), b.eval("Module.firstFrameMs - Module.mainStartMs")) if started else None
     b.close()
     return figures
