@@ -91,10 +91,12 @@ web:
 	@scripts/web-size $(WEB)
 
 # The page in headless Chromium on a loopback server (not part of make test):
-# the title draws, Classic_1 is won, a save survives a reload, frame costs.
+# the title draws, Classic_1 is won, a save survives a reload, frame costs;
+# then the figures of speed (boot, the endless match with 16 living enemies).
 web-test: web build
 	python3 tests/web/web_test.py $(WEB) $(BUILD)/brunthe
 	python3 tests/web/web_online.py $(WEB)
+	python3 tests/web/web_perf.py $(WEB)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(TSAN) $(WEB)

@@ -3,7 +3,9 @@
 // its pool one at a time, every death is replaced as in the game, the player
 // cannot fall), the time of every frame set against the time spent inside
 // Box2D's world step in the same frames; then a 10-minute endless run in a
-// process of its own for its peak memory.
+// process of its own for its peak memory; last, a crowd of 32 in the widened
+// Sandbox arena (sandbox_bench's), for the contacts per step of the same number
+// of fighters standing apart.
 //
 //   endless_bench [--seconds S] [--seed N] [benchmark flags]
 //       S seconds of real time measured per run once the crowd is out (default 30)
@@ -12,7 +14,9 @@
 // Closing lines: per N "endless N x real time: R" (simulated seconds per wall
 // second) and "endless N frame/raw physics: Q", then the growth exponents in N
 // of the frame cost and of the raw physics cost (CPU and world-step seconds per
-// simulated second), and "endless 10-minute run peak memory: M MB".
+// simulated second), "endless 10-minute run peak memory: M MB", and
+// "endless/crowd 32 contacts per step: R" (the endless match's 32 against the
+// widened Sandbox's, the kinds of contact of each on the lines before).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +36,7 @@
 #include "BadLogic.h"
 #include "BenchMain.h"
 #include "Boot.h"
+#include "ContactTally.h"
 #include "EndlessModeManager.h"
 #include "Engine.h"
 #include "Files.h"
@@ -42,6 +47,7 @@
 #include "Physics.h"
 #include "PhysicsWorld.h"
 #include "RunConfig.h"
+#include "SandboxCrowd.h"
 #include "SimulatedPhone.h"
 #include "Store.h"
 #include "Systems.h"
@@ -67,6 +73,7 @@ struct Run {
     long frames = 0;
     double contacts = 0, bodies = 0;
     long steps = 0;
+    bench::ContactTally tally;
     int kills = 0;           // the endless counter at the end
     bool filled = false;     // the crowd reached its size
 };
@@ -147,6 +154,7 @@ Run runEndless(unsigned seed, double seconds, int crowd) {
                 run.steps += static_cast<long>(taken);
                 run.contacts += taken * world.GetContactCount();
                 run.bodies += taken * world.GetBodyCount();
+                run.tally.count(world, static_cast<long>(taken));
             }
         }
         if (auto* s = EndlessModeManager::Instance_.get()) run.kills = s->count;
@@ -155,6 +163,38 @@ Run runEndless(unsigned seed, double seconds, int crowd) {
     return run;
 }
 
+// The contacts of `crowd` enemies standing apart: the Sandbox's arena widened
+// with the crowd in a row (as sandbox_bench's crowds), the same seconds after
+// the same settling.
+bench::ContactTally crowdContacts(unsigned seed, double seconds, int crowd) {
+    bench::FreshRun fresh("endless_bench", seed);
+    bench::ContactTally tally;
+    Engine engine;
+    Systems systems(engine, true);
+    Zk::resetServicesForNewRun();
+    Zk::SimulatedPhone phone(false);
+    Phone::setTransport(&phone);
+    engine.addSystem(&phone);
+    engine.sceneLoaded.push_back([&engine, crowd](const std::string& name) {
+        if (name == "Sandbox") bench::addCrowd(engine, crowd);
+    });
+    bootScene("Sandbox");
+    if (!engine.loadSceneNow("Sandbox")) {
+        std::fprintf(stderr, "endless_bench: the Sandbox scene does not load\n");
+        std::exit(1);
+    }
+    PhysicsSystem* physics = PhysicsSystem::current();
+    const double from = kOpening + kSettle;
+    while (Time::unscaledTime() < from + seconds) {
+        const bool measured = Time::unscaledTime() >= from;
+        std::uint64_t steps = physics->stepCount();
+        engine.frame(kDt);
+        if (std::uint64_t taken = physics->stepCount() - steps; taken && measured)
+            tally.count(physics->world().world, static_cast<long>(taken));
+    }
+    engine.removeSystem(&phone);
+    return tally;
+}
 
 std::map<int, std::vector<Run>> gRuns;
 double gSeconds = 30;
@@ -208,6 +248,7 @@ void printCrowds() {
                     n, r.simulated, r.wall, r.cpu, r.physicsWall, r.frames ? r.livingSum / r.frames : 0.0,
                     r.steps ? r.bodies / r.steps : 0.0, r.steps ? r.contacts / r.steps : 0.0,
                     r.filled ? "" : " (the crowd never reached its size)");
+        r.tally.print("endless " + std::to_string(n));
         bench::printRatio("endless " + std::to_string(n) + " x real time", r.simulated, r.wall, 0);
         bench::printRatio("endless " + std::to_string(n) + " frame/raw physics", r.wall, r.physicsWall, 2);
         logN.push_back(std::log(n));
@@ -252,6 +293,16 @@ void printLongRun() {
     std::printf("endless 10-minute run peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
 }
 
+void printContactsAgainstCrowd(int n) {
+    auto it = gRuns.find(n);
+    if (it == gRuns.end() || it->second.empty()) return;
+    const Run& r = medianRun(it->second);
+    bench::ContactTally crowd = crowdContacts(gSeed, gSeconds, n);
+    crowd.print("crowd " + std::to_string(n));
+    bench::printRatio("endless/crowd " + std::to_string(n) + " contacts per step", r.tally.perStep(), crowd.perStep(),
+                      2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,5 +321,6 @@ int main(int argc, char** argv) {
 
     printCrowds();
     printLongRun();
+    printContactsAgainstCrowd(32);
     return 0;
 }

@@ -42,6 +42,7 @@
 #include "Physics.h"
 #include "PhysicsWorld.h"
 #include "RunConfig.h"
+#include "SandboxCrowd.h"
 #include "Store.h"
 #include "Systems.h"
 #include "Time.h"
@@ -69,41 +70,6 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// The crowd's arena: the Sandbox's left wall stays, the right wall moves out so
-// that 32 enemies stand 2.5 apart to the right of the Sandbox's two, with room
-// behind the last. The same arena for every crowd size, so only the fighters grow.
-constexpr int kMaxCrowd = 32;
-constexpr float kCrowdSpacing = 5.0f;
-constexpr float kFirstExtra = 8.0f + kCrowdSpacing;  // the Sandbox's enemies stand at 3 and 8
-constexpr float kRightFace = kFirstExtra + (kMaxCrowd - 3) * kCrowdSpacing + 5.0f;  // inner face of the right wall
-
-float halfWidth(GameObject* o) {
-    auto* box = o ? o->getComponent<BoxCollider2D>() : nullptr;
-    return box ? box->size().x / 2 : 0;
-}
-
-void widenArena(Engine& engine) {
-    GameObject* left = engine.find("Arena/WallLeft");
-    GameObject* right = engine.find("Arena/WallRight");
-    if (!left || !right) return;
-    right->setPosition({kRightFace + halfWidth(right), right->position().y});
-    // Floor and ceiling reach from the outer face of one side wall to the other's.
-    const float from = left->position().x - halfWidth(left), to = kRightFace + 2 * halfWidth(right);
-    for (const char* name : {"Arena/Floor", "Arena/Ceiling"})
-        if (GameObject* o = engine.find(name)) {
-            o->setPosition({(from + to) / 2, o->position().y});
-            if (auto* box = o->getComponent<BoxCollider2D>()) box->setSize({to - from, box->size().y});
-        }
-}
-
-// Each load of the Sandbox (it starts over when a fight ends) gets the crowd again.
-void addCrowd(Engine& engine, int enemies) {
-    widenArena(engine);
-    GameObject* first = engine.find("Enemy");
-    float y = first ? first->position().y : -2.45f;
-    for (int k = 0; k < enemies - 2; ++k) engine.instantiate("fighters/enemy", {kFirstExtra + k * kCrowdSpacing, y});
-}
-
 // One fight of `seconds` of real time; `crowd` > 0 puts that many enemies in the
 // widened arena; without `slowMotion` blows and deaths find no slow motion to
 // ask for (the frozen opening stays).
@@ -121,7 +87,7 @@ Run runFight(unsigned seed, double seconds, bool observe, int crowd = 0, bool sl
         engine.addSystem(&phone);
         if (crowd > 0)
             engine.sceneLoaded.push_back([&engine, crowd](const std::string& name) {
-                if (name == "Sandbox") addCrowd(engine, crowd);
+                if (name == "Sandbox") bench::addCrowd(engine, crowd);
             });
         bootScene("Sandbox");
         if (!engine.loadSceneNow("Sandbox")) {

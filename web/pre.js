@@ -15,7 +15,7 @@
   var q = new URLSearchParams(location.search);
   var args = [];
   var timed = q.has('seconds');
-  var valued = ['scene', 'seed', 'seconds', 'size', 'date', 'ads', 'promo', 'boards', 'channel'];
+  var valued = ['scene', 'seed', 'seconds', 'size', 'date', 'ads', 'promo', 'boards', 'channel', 'crowd'];
   valued.forEach(function (name) {
     if (q.has(name)) args.push('--' + name, q.get(name));
   });

@@ -22,7 +22,7 @@ constexpr double kMaxFrameSeconds = 86400;
 // Pointer and finger positions: screen pixels, a little beyond the screen while dragging.
 constexpr double kMaxPixels = 1e6;
 
-const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai", "promo", "online-sim"};
+const char* const kPlayFlags[] = {"autoplay", "ads", "ad", "channel", "date", "sucai", "promo", "online-sim", "crowd"};
 
 struct Named {
     const char* name;

@@ -21,6 +21,7 @@
 #include "Boot.h"
 #include "BrowserPage.h"
 #include "ContentCheck.h"
+#include "EndlessCrowd.h"
 #include "Engine.h"
 #include "Events.h"
 #include "Files.h"
@@ -299,6 +300,13 @@ const Flag kFlags[] = {
          if (colon == std::string::npos || !parseNumber(v.substr(0, colon), o.dropAt) ||
              !parseNumber(v.substr(colon + 1), o.dropFor) || o.dropAt < 0 || o.dropFor < 0 || o.dropFor > 60)
              return why = "needs the simulated second and the seconds (at most 60) away, AT:SECONDS", false;
+         return true;
+     }},
+    {"crowd", "N",
+     [](const std::string& v, Options&, std::string& why) {
+         unsigned long long n = 0;
+         if (!parseWhole(v, EndlessCrowd::kMax, n) || n < 1)
+             return why = "needs a whole number from 1 to " + std::to_string(EndlessCrowd::kMax), false;
          return true;
      }},
     {"replay", "FILE",
@@ -787,6 +795,12 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     TimeScaleWatch watch;
     engine.addSystem(&watch);
     engine.addSystem(&samples);
+    // --crowd N (a recording's too): the endless match kept at N living enemies.
+    std::optional<EndlessCrowd> crowd;
+    if (RunConfig::has("crowd")) {
+        crowd.emplace(engine, static_cast<int>(RunConfig::getNumber("crowd", 1)));
+        engine.addSystem(&*crowd);
+    }
     Records::addSummaries();
     registerGameSummaries();
     registerBoardsSummary();
@@ -852,6 +866,7 @@ int runEngine(const Options& o, Recording& replay, Recording& record, ScriptedIn
     if (code == 0 && online && online->endedEarly()) code = kOnlineEndedEarly;
     engine.removeSystem(&replayer);
     engine.removeSystem(&phone);
+    if (crowd) engine.removeSystem(&*crowd);
     engine.removeSystem(&samples);
     engine.removeSystem(&watch);
     engine.removeSystem(&script);

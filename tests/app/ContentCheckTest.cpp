@@ -31,6 +31,8 @@
 #include "Physics.h"
 #include "SimulatedPhone.h"
 #include "Sprites.h"
+#include "SwapColorOnHit.h"
+#include "Tags.h"
 #include "TempFolder.h"
 #include "TestWorld.h"
 #include "WeaponAssets.h"
@@ -270,6 +272,55 @@ TEST(ContentCheck, EveryFightersPartsJoinAtTheirJoints) {
         }
     }
     EXPECT_GT(joints, 100);
+    w.engine->removeSystem(&physics);
+}
+
+// A fighter's lunge area is there for the other side's parts, which lunge at
+// it (and for the weapons' lunge areas): it passes through its own side's
+// layer, whose parts never react to it, and meets every layer a reacting part is on.
+TEST(ContentCheck, EveryLungeAreaMeetsThePartsThatReactToItAndNoneOfItsOwnSide) {
+    using namespace brunthe;
+    test::TestWorld w;
+    PhysicsSystem physics;
+    w.engine->addSystem(&physics);
+    struct Area {
+        std::string fighter;
+        GameObject* root;
+        Collider2D* collider;
+    };
+    std::vector<Area> areas;
+    std::vector<std::pair<GameObject*, SwapColorOnHit*>> parts;
+    float x = 0;
+    for (const std::string& name : templateNames()) {
+        if (!name.starts_with("fighters/")) continue;
+        GameObject* f = w.engine->instantiate(name, {x += 100, 1000}, 0, nullptr);
+        ASSERT_NE(f, nullptr) << name;
+        for (auto* part : f->getComponentsInChildren<SwapColorOnHit>(true)) parts.emplace_back(f, part);
+        for (auto* c : f->getComponentsInChildren<Collider2D>(true))
+            if (c->isTrigger() && c->gameObject()->layer() == Content::layerByName("Trigger") &&
+                (c->gameObject()->tag == tags::kSlowTrigger || c->gameObject()->tag == tags::kSlowPlayer))
+                areas.push_back({name, f, c});
+    }
+    ASSERT_FALSE(areas.empty());
+    int reacting = 0;
+    for (const Area& a : areas) {
+        const std::string& tag = a.collider->gameObject()->tag;
+        EXPECT_FALSE((a.collider->excludeLayers() >> Content::layerByName("WeaponTrigger")) & 1u) << a.fighter;
+        for (auto& [root, part] : parts) {
+            ASSERT_FALSE(part->tagTriggerCheckAttack.empty());
+            const int layer = part->gameObject()->layer();
+            const bool excluded = (a.collider->excludeLayers() >> layer) & 1u;
+            const std::string where = a.fighter + "'s " + tag + " and " + root->name + "/" + part->gameObject()->name;
+            if (part->tagTriggerCheckAttack == tag) {
+                ++reacting;
+                EXPECT_FALSE(excluded) << where << ": the part would never lunge at it";
+            }
+            if (root == a.root) {
+                EXPECT_TRUE(excluded) << where << ": its own part costs a contact for nothing";
+            }
+        }
+    }
+    EXPECT_GT(reacting, 100);
     w.engine->removeSystem(&physics);
 }
 

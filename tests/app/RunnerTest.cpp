@@ -112,6 +112,8 @@ TEST(Runner, BadCommandLinesFailBeforeTheFirstFrameWithOneReason) {
         {"--scene Demo --frames 5 --screenshots {dir}/file/below", 2, "--screenshots '{dir}/file/below'"},
         {"--scene Demo --frames 5 --boards 127.0.0.1:8000", 2, "--boards '127.0.0.1:8000': needs a board server's address"},
         {"--scene Demo --frames 5 --boards file:///etc/passwd", 2, "--boards 'file:///etc/passwd'"},
+        {"--scene Demo --frames 5 --crowd 0", 2, "--crowd '0': needs a whole number from 1 to 100"},
+        {"--scene Demo --frames 5 --crowd 101", 2, "--crowd '101'"},
         {"--write-clips {dir}/file", 2, "--write-clips '{dir}/file': it is not a folder"},
         {"--write-clips {dir}/clips", 0, ""},
         {"--scene NoSuchScene --frames 5", 3, "scene 'NoSuchScene' is not in the build list"},
@@ -137,6 +139,23 @@ TEST(Runner, BadCommandLinesFailBeforeTheFirstFrameWithOneReason) {
             EXPECT_EQ(r.output.find("usage") == std::string::npos, r.output.find("flag '") == std::string::npos);
         }
     }
+}
+
+// A load to measure frames under: the endless match kept at its crowd, the
+// player standing however often it is hit, each fighter sent 0.4 s after the last.
+TEST(Runner, CrowdKeepsTheEndlessMatchAtItsNumberOfLivingEnemies) {
+    RunResult r = run("crowd", "--scene EndlessMode --seconds 16 --autoplay --crowd 8");
+    ASSERT_EQ(r.code, 0);
+    nlohmann::json whole = r.first("crowd");
+    ASSERT_FALSE(whole.is_null()) << r.output;
+    EXPECT_GE(whole["living"].get<int>(), 8);
+    EXPECT_EQ(r.count("crowd"), 1);
+    std::vector<nlohmann::json> spawns = r.of("spawn");
+    ASSERT_GE(spawns.size(), 7u);
+    for (size_t i = 1; i < 7; ++i)
+        EXPECT_NEAR(spawns[i]["t"].get<double>() - spawns[i - 1]["t"].get<double>(), 0.4, 0.02);
+    EXPECT_TRUE(r.first("death", "side", "player").is_null());
+    EXPECT_TRUE(r.first("banner", "text", "LOSE!").is_null());
 }
 
 TEST(Runner, SummaryCopesWithAStoreTextThatIsNotUtf8) {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "Audio.h"
 #include "GfxSystem.h"
+#include "TempFolder.h"
 #include "TestWorld.h"
 #include "Vibration.h"
 
@@ -126,6 +132,32 @@ TEST_F(AudioTest, PlayOnAwakeStartsWhenEnabled) {
     EXPECT_FALSE(s->isPlaying());
     o->setActive(true);
     EXPECT_TRUE(s->isPlaying());
+}
+
+// With a sound device a thread makes the game's clips ahead of need while
+// the game asks for them in another order: whichever side makes a clip, it is
+// the clip a run without a device makes when asked.
+TEST(AudioClipsAhead, AClipMadeAheadOfNeedIsTheClipMadeWhenAsked) {
+    namespace fs = std::filesystem;
+    test::TempFolder asked(test::perTest("audio") + "-asked"), ahead(test::perTest("audio") + "-ahead");
+    const std::string command = std::string(BRUNTHE_BINARY) + " --write-clips " + asked.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        AudioSystem device(false);
+        if (!device.hasDevice()) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+        ASSERT_GT(AudioClips::writeAll(ahead.string()), 10);
+    }
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int compared = 0;
+    for (const auto& e : fs::directory_iterator(asked.path())) {
+        ++compared;
+        EXPECT_TRUE(bytes(e.path()) == bytes(ahead / e.path().filename())) << e.path().filename();
+    }
+    EXPECT_GT(compared, 10);
 }
 
 TEST(VibrationTest, CountsCallsWithoutAController) {

@@ -189,6 +189,58 @@ TEST_F(PhysicsWorldTest, ReLayeringAnObjectRefiltersItsContacts) {
     EXPECT_LT(b->getComponent<Rigidbody2D>()->position().y, -1.0f);
 }
 
+TEST_F(PhysicsWorldTest, ACollidersExcludedLayersPassThroughItAndTheSetIsContent) {
+    const int player = Content::layerByName("Player1"), enemy = Content::layerByName("Enemy");
+    auto build = [&](const char* excluded, std::string& error) {
+        std::vector<GameObject*> roots;
+        auto doc = nlohmann::json::parse(std::string(R"([{"name": "Area", "layer": "Trigger", "components": [
+            {"type": "CircleCollider2D", "isTrigger": true, "radius": 1, "excludeLayers": )") + excluded + "}]}]");
+        if (!Content::buildObjects(*engine, "test.json", doc, roots, error)) return static_cast<GameObject*>(nullptr);
+        engine->adopt(roots[0]);
+        return roots[0];
+    };
+    std::string error;
+    EXPECT_EQ(build(R"(["NoSuchLayer"])", error), nullptr);
+    EXPECT_NE(error.find("test.json: object 'Area': component 'CircleCollider2D': field 'excludeLayers': unknown "
+                         "layer 'NoSuchLayer'"),
+              std::string::npos)
+        << error;
+    GameObject* area = build(R"(["Enemy"])", error);
+    ASSERT_NE(area, nullptr) << error;
+    auto* collider = area->getComponent<CircleCollider2D>();
+    EXPECT_EQ(collider->excludeLayers(), 1u << enemy);
+    // A clone (as an instantiated template) keeps the set.
+    GameObject* copy = engine->clone(area);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getComponent<CircleCollider2D>()->excludeLayers(), 1u << enemy);
+    engine->destroy(copy);
+    step();
+
+    // Two still balls inside the area: only the one on a layer it does not exclude is reported.
+    GameObject* mine = ball("Mine", {0, -0.5f}, 0.2f, enemy);
+    GameObject* theirs = ball("Theirs", {0, 0.5f}, 0.2f, player);
+    for (GameObject* b : {mine, theirs}) b->getComponent<Rigidbody2D>()->setGravityScale(0);
+    auto* mineLog = mine->addComponent<ContactLog>();
+    auto* theirsLog = theirs->addComponent<ContactLog>();
+    auto* areaLog = area->addComponent<ContactLog>();
+    step(3);
+    EXPECT_TRUE(mineLog->log.empty());
+    EXPECT_EQ(theirsLog->count("trigger-enter"), 1);
+    EXPECT_EQ(theirsLog->count("trigger-stay"), 2);
+    ASSERT_EQ(areaLog->count("trigger-enter"), 1);
+    EXPECT_EQ(areaLog->log[0].other, "Theirs");
+
+    // A change while touching ends the touch, and undoing it starts one again.
+    collider->setExcludeLayers((1u << enemy) | (1u << player));
+    step();
+    EXPECT_EQ(theirsLog->count("trigger-exit"), 1);
+    EXPECT_EQ(areaLog->count("trigger-exit"), 1);
+    collider->setExcludeLayers(0);
+    step(2);  // the pairs are found after one step and touch from the next
+    EXPECT_EQ(mineLog->count("trigger-enter"), 1);
+    EXPECT_EQ(theirsLog->count("trigger-enter"), 2);
+}
+
 // Game code may do anything from a hook; the next steps must go on soundly.
 class HookAction : public Component {
     BRUNTHE_COMPONENT(HookAction)

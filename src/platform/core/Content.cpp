@@ -213,6 +213,24 @@ public:
             }
         }
     }
+    void layerMask(const char* n, std::uint32_t& mask) override {
+        if (auto* x = take(n)) {
+            if (!x->is_array()) fail(at(n), "expected a list of layer names");
+            mask = 0;
+            for (auto& e : *x) {
+                int layer = -1;
+                if (e.is_number_integer())
+                    layer = wholeNumber(e, at(n));
+                else if (e.is_string())
+                    layer = Content::layerByName(e.get<std::string>());
+                else
+                    fail(at(n), "expected a list of layer names");
+                if (layer < 0 || layer > 31)
+                    fail(at(n), "unknown layer " + (e.is_string() ? "'" + e.get<std::string>() + "'" : e.dump()));
+                mask |= 1u << layer;
+            }
+        }
+    }
     void field(const char* n, Ref<GameObject>& v) override {
         if (auto* x = take(n)) objectRef(*x, at(n), [&v](GameObject* o) { v = Ref<GameObject>(o); return true; });
     }
@@ -338,6 +356,18 @@ public:
     void field(const char* n, std::vector<int>& v) override { out_[n] = v; }
     void field(const char* n, std::vector<float>& v) override { out_[n] = v; }
     void field(const char* n, std::vector<std::string>& v) override { out_[n] = v; }
+    void layerMask(const char* n, std::uint32_t& mask) override {
+        json a = json::array();
+        for (int layer = 0; layer < 32; ++layer)
+            if ((mask >> layer) & 1u) {
+                const std::string& name = Content::layerName(layer);
+                if (name.empty())
+                    a.push_back(layer);
+                else
+                    a.push_back(name);
+            }
+        out_[n] = a;
+    }
     void field(const char* n, Ref<GameObject>& v) override { out_[n] = ref(v.get()); }
     void field(const char* n, std::vector<Ref<GameObject>>& v) override {
         json a = json::array();
@@ -757,6 +787,9 @@ json Content::dumpObject(const GameObject& obj) {
     json j = dumpTree(obj, &obj);
     return j;
 }
+
+// Visitors other than the content reader and writer leave the set as it is.
+void FieldVisitor::layerMask(const char*, std::uint32_t&) {}
 
 int Content::layerByName(const std::string& name) {
     auto& t = layers();

@@ -3,6 +3,7 @@
 // and cloning. A component writes
 //     void fields(FieldVisitor& f) override { f("moveSpeed", moveSpeed); f("rigi2d", rigi2d); }
 // and the loader, the dumper and the cloner all walk that list.
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -30,6 +31,10 @@ public:
     virtual void field(const char* name, std::vector<int>& v) = 0;
     virtual void field(const char* name, std::vector<float>& v) = 0;
     virtual void field(const char* name, std::vector<std::string>& v) = 0;
+
+    // A set of the 32 collision layers (bit b: layer b), written in content as
+    // a list of layer names (a layer without a name as its number).
+    virtual void layerMask(const char* name, std::uint32_t& mask);
 
     // A reference to an object, written in content as a path inside the file.
     virtual void field(const char* name, Ref<GameObject>& v) = 0;

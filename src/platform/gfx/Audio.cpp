@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "ClipBuilder.h"
 #include "Engine.h"
@@ -32,6 +36,7 @@ struct Clip {
     std::string file;  // a file in content/sounds instead of samples
     float length = 0;
     int version = 0;
+    bool made = true;  // false: one of ClipBuilder's, its samples not made yet
 };
 
 std::map<std::string, Clip>& clips() {
@@ -39,13 +44,23 @@ std::map<std::string, Clip>& clips() {
     return m;
 }
 
+// Every clip of ClipBuilder's is known by name from the first look-up of any
+// clip; its samples are made when first needed (readyClip).
 void addBuiltins() {
     static bool made = false;
     if (made) return;
     made = true;
-    ClipBuilder::makeAll();
+    for (const std::string& name : ClipBuilder::names()) {
+        auto [it, added] = clips().try_emplace(name);
+        if (added) it->second.made = false;
+    }
 }
 
+// The clip with its samples made (below).
+Clip* readyClip(const std::string& name);
+
+// The clip of that name, its samples perhaps not made yet (enough to know it
+// exists); nullptr for an unknown name.
 Clip* findClip(const std::string& name) {
     addBuiltins();
     auto& m = clips();
@@ -119,7 +134,7 @@ Clock& clock() {
 bool AudioClips::has(const std::string& name) { return findClip(name) != nullptr; }
 
 float AudioClips::length(const std::string& name) {
-    Clip* c = findClip(name);
+    Clip* c = readyClip(name);
     return c ? c->length : 0;
 }
 
@@ -191,16 +206,85 @@ void level(std::vector<float>& v, int rate) {
         gain *= std::pow(10.0f, (kLevel - l) / 20.0f);
     }
 }
+
+// A clip of ClipBuilder's as it is played: its samples levelled.
+std::vector<float> builtinSamples(const std::string& name) {
+    std::vector<float> v = ClipBuilder::make(name);
+    level(v, 44100);
+    return v;
+}
+
+// With a sound device, a thread makes ClipBuilder's clips ahead of need, the
+// music loops first, and hands each over when the game loop first needs it;
+// one asked for first is made by the game loop itself (and one being made is
+// waited for), so it is the same clip whichever made it.
+struct Ahead {
+    std::mutex m;
+    std::condition_variable cv;
+    std::map<std::string, std::vector<float>> done;  // made, not yet handed over
+    std::set<std::string> claimed;                  // made (or being made) by either side
+    std::string making;                              // by the thread, now
+    bool stop = false;
+};
+Ahead& ahead() {
+    static Ahead a;
+    return a;
+}
+
+void makeAhead() {
+    Ahead& a = ahead();
+    for (const std::string& name : ClipBuilder::names()) {
+        {
+            std::lock_guard lock(a.m);
+            if (a.stop) return;
+            if (!a.claimed.insert(name).second) continue;
+            a.making = name;
+        }
+        std::vector<float> v = builtinSamples(name);
+        {
+            std::lock_guard lock(a.m);
+            a.done[name] = std::move(v);
+            a.making.clear();
+        }
+        a.cv.notify_all();
+    }
+}
+
+// The clip with its samples: one of ClipBuilder's is made now if it is not yet.
+Clip* readyClip(const std::string& name) {
+    Clip* c = findClip(name);
+    if (!c || c->made) return c;
+    std::vector<float> v;
+    bool handed = false;
+    {
+        Ahead& a = ahead();
+        std::unique_lock lock(a.m);
+        a.cv.wait(lock, [&] { return a.making != name; });
+        if (auto it = a.done.find(name); it != a.done.end()) {
+            v = std::move(it->second);
+            a.done.erase(it);
+            handed = true;
+        }
+        a.claimed.insert(name);
+    }
+    if (!handed) v = builtinSamples(name);
+    c->rate = 44100;
+    c->samples = std::move(v);
+    c->length = static_cast<float>(c->samples.size()) / static_cast<float>(c->rate);
+    c->made = true;
+    c->version += 1;
+    return c;
+}
 }  // namespace
 
 float AudioClips::loudness(const std::string& name) {
-    Clip* c = findClip(name);
+    Clip* c = readyClip(name);
     if (!c || c->samples.empty()) return -std::numeric_limits<float>::infinity();
     return loudnessOf(c->samples, c->rate);
 }
 
 float AudioClips::loopJoin(const std::string& name) {
-    Clip* c = findClip(name);
+    Clip* c = readyClip(name);
     if (!c || c->samples.size() < 4) return std::numeric_limits<float>::infinity();
     const std::vector<float>& v = c->samples;
     const size_t n = v.size(), w = std::min(n / 2 - 1, static_cast<size_t>(c->rate) / 50);
@@ -219,6 +303,7 @@ int AudioClips::writeAll(const std::string& folder) {
     if (!Files::makeFolders(folder)) return -1;
     int n = 0;
     for (auto& [name, c] : clips()) {
+        readyClip(name);
         if (c.samples.empty()) continue;
         if (!Files::writeText(Files::join(folder, name + ".wav"), wavBytes(c))) return -1;
         ++n;
@@ -401,6 +486,7 @@ void AudioSource::update() {
 
 struct AudioSystem::Impl {
     bool device = false;
+    std::thread ahead;  // makes the clips ahead of need (makeAhead)
     std::map<std::string, std::pair<Mix_Chunk*, int>> chunks;  // chunk and clip version
     std::vector<unsigned> tickets;
 };
@@ -425,9 +511,23 @@ AudioSystem::AudioSystem(bool headless) : impl_(std::make_unique<Impl>()) {
     Mix_AllocateChannels(32);
     impl_->tickets.assign(32, 0);
     impl_->device = true;
+#ifndef __EMSCRIPTEN__  // a page has one thread: there each is made when first needed
+    {
+        std::lock_guard lock(ahead().m);
+        ahead().stop = false;
+    }
+    impl_->ahead = std::thread(makeAhead);
+#endif
 }
 
 AudioSystem::~AudioSystem() {
+    if (impl_->ahead.joinable()) {
+        {
+            std::lock_guard lock(ahead().m);
+            ahead().stop = true;
+        }
+        impl_->ahead.join();
+    }
     if (impl_->device) {
         Mix_HaltChannel(-1);
         for (auto& [_, c] : impl_->chunks) Mix_FreeChunk(c.first);
@@ -446,7 +546,7 @@ void AudioSystem::beginFrame() {}
 int AudioSystem::start(const std::string& name, float volume, bool loop, unsigned& ticket) {
     ticket = 0;
     if (!impl_->device) return -1;
-    Clip* c = findClip(name);
+    Clip* c = readyClip(name);
     if (!c) return -1;
     auto& slot = impl_->chunks[name];
     if (!slot.first || slot.second != c->version) {

@@ -1,8 +1,10 @@
 #pragma once
 // Sound sources and clips reached by name.
 //
-// Clips: the game's own are synthesised at the first look-up of any clip
-// (ClipBuilder.h lists them); files content/sounds/<name>.wav (or .ogg) are
+// Clips: the game's own (ClipBuilder.h lists them) are known from the first
+// look-up of any clip and synthesised when first needed: when a sound device
+// starts one or its length or samples are asked for (with a device, a thread
+// makes them ahead of that); files content/sounds/<name>.wav (or .ogg) are
 // loaded when asked for. Playback state (is-playing, pause) is
 // kept on the real-time clock by the sources themselves, so it is the same with
 // a sound device, with the silent headless device and in tests.

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "Audio.h"
 
 namespace brunthe::ClipBuilder {
 
@@ -286,29 +285,45 @@ std::vector<float> endlessMusic() {
 
 }  // namespace
 
-void makeAll() {
-    struct Made {
-        const char* name;
-        std::vector<float> (*make)();
-    };
-    static const Made kClips[] = {
-        {"punch", punch},
-        {"kick", kick},
-        {"weapon_hit", weaponHit},
-        {"hit", hit},
-        {"shot", shot},
-        {"saw", saw},
-        {"death", death},
-        {"coin", coin},
-        {"button", button},
-        {"countdown", countdown},
-        {"win", win},
-        {"lose", lose},
-        {"music_title", titleMusic},
-        {"music_fight", fightMusic},
-        {"music_endless", endlessMusic},
-    };
-    for (const Made& m : kClips) AudioClips::addPcm(m.name, m.make());
+namespace {
+
+struct Made {
+    const char* name;
+    std::vector<float> (*make)();
+};
+const Made kClips[] = {
+    {"music_title", titleMusic},
+    {"music_fight", fightMusic},
+    {"music_endless", endlessMusic},
+    {"punch", punch},
+    {"kick", kick},
+    {"weapon_hit", weaponHit},
+    {"hit", hit},
+    {"shot", shot},
+    {"saw", saw},
+    {"death", death},
+    {"coin", coin},
+    {"button", button},
+    {"countdown", countdown},
+    {"win", win},
+    {"lose", lose},
+};
+
+}  // namespace
+
+const std::vector<std::string>& names() {
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> v;
+        for (const Made& m : kClips) v.emplace_back(m.name);
+        return v;
+    }();
+    return all;
+}
+
+std::vector<float> make(const std::string& name) {
+    for (const Made& m : kClips)
+        if (name == m.name) return m.make();
+    return {};
 }
 
 }  // namespace brunthe::ClipBuilder

@@ -281,10 +281,13 @@ void Collider2D::fields(FieldVisitor& f) {
     f("offset", off);
     f("friction", fr);
     f("bounciness", bo);
+    std::uint32_t excluded = excludeLayers_;
+    f.layerMask("excludeLayers", excluded);
     setIsTrigger(trig);
     setOffset(off);
     setFriction(fr);
     setBounciness(bo);
+    setExcludeLayers(excluded);
 }
 
 void Collider2D::onEnable() {
@@ -320,6 +323,12 @@ void Collider2D::setFriction(float f) {
 void Collider2D::setBounciness(float b) {
     bounciness_ = std::clamp(finiteOr(b, bounciness_), 0.0f, 1.0f);
     if (fixture_) fixture_->SetRestitution(bounciness_);
+}
+
+void Collider2D::setExcludeLayers(std::uint32_t mask) {
+    if (mask == excludeLayers_) return;
+    excludeLayers_ = mask;
+    if (system_) system_->world().refilter(this);
 }
 
 Bounds Collider2D::bounds() const {

@@ -162,6 +162,11 @@ public:
     void setFriction(float f);
     float bounciness() const { return bounciness_; }
     void setBounciness(float b);
+    // Layers this collider never meets, whatever the layer matrix says (bit b:
+    // layer b). In content "excludeLayers": ["Enemy"]: a trigger area that only
+    // some layers react to passes through the rest, which then cost no contacts.
+    std::uint32_t excludeLayers() const { return excludeLayers_; }
+    void setExcludeLayers(std::uint32_t mask);
 
     // World-space box around the collider.
     Bounds bounds() const;
@@ -181,6 +186,7 @@ protected:
     Vec2 offset_;
     float friction_ = 0.4f;
     float bounciness_ = 0.0f;
+    std::uint32_t excludeLayers_ = 0;
 
     b2Fixture* fixture_ = nullptr;
     b2Body* ownBody_ = nullptr;        // static body of a collider without a Rigidbody2D

@@ -94,6 +94,7 @@ bool PhysicsWorld::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
     Collider2D* b = colliderOf(fb);
     if (!a || !b) return true;
     if (((physics_settings::layerMask[a->layer_] >> b->layer_) & 1u) == 0) return false;
+    if (((a->excludeLayers_ >> b->layer_) | (b->excludeLayers_ >> a->layer_)) & 1u) return false;
     if (!a->ignored_.empty() && !b->ignored_.empty()) {
         const auto& list = a->ignored_.size() <= b->ignored_.size() ? a->ignored_ : b->ignored_;
         Collider2D* other = a->ignored_.size() <= b->ignored_.size() ? b : a;
