@@ -121,6 +121,33 @@ def native_frame_ms(binary, scene, seconds):
     return (long_ - short) * 1000 / (seconds * 60)
 
 
+def same_arithmetic(base, native):
+    """Whether the page and the native build reach the same world from the same
+    autoplayed fights (seed, frame time and a fresh store each): online pairs
+    of the two builds are refused while they do not. A figure, not a check."""
+    found = []
+    for scene, seconds in (("2 Player", 30), ("Classic_6", 40)):
+        b = Browser()
+        done, _, page, _ = run(b, base, {"scene": scene, "seconds": str(seconds), "autoplay": "1", "headless": "1", "seed": "3"}, 300)
+        b.close()
+        data = tempfile.mkdtemp(prefix="brunthe-native-")
+        subprocess.run([native, "--headless", "--scene", scene, "--seconds", str(seconds), "--autoplay", "--seed", "3",
+                        "--data-dir", data, "--summary", os.path.join(data, "summary.json")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(data, "summary.json")) as f:
+            nat = json.load(f)
+        shutil.rmtree(data, ignore_errors=True)
+        if not done or not page:
+            found.append("%s: the page did not end" % scene)
+            continue
+        gap = 0.0
+        for a, b_ in zip(page.get("bodies", []), nat.get("bodies", [])):
+            gap = max([gap] + [abs(x - y) for x, y in zip(a["position"], b_["position"])])
+        same = page.get("bodies") == nat.get("bodies") and page.get("fighters") == nat.get("fighters")
+        found.append("%s %d s: %s" % (scene, seconds, "same" if same else "differs (bodies up to %.3g apart)" % gap))
+    print("web and native arithmetic, the same autoplayed fight: " + "; ".join(found))
+
+
 STARS = "brunthe_totalstars"
 # Level 1 won with the kill-all booster (the ads answer at once), then back to
 # the level list, whose leaderboard components report the stars (the run lasts
@@ -489,6 +516,7 @@ def main():
         print("web frame ms (headless, Sandbox): %.3f; native: %.3f; web/native frame cost: %.2f" % (
             web_ms, nat, web_ms / nat if nat > 0 else 0))
     check(web_ms is not None, "the headless Sandbox fight ran in the page")
+    same_arithmetic(base, native)
 
     server.shutdown()
     print("web-test: %.0f s; %d passed, %d failed" % (time.time() - t0, len(CHECKED) - len(FAILED), len(FAILED)))
