@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <thread>
 
 #include "BoardClient.h"
@@ -271,6 +272,7 @@ TEST(BoardLimits, AnAcknowledgedSubmitSurvivesRedisKilledAndTheServerRecoversAlo
     for (int i = 0; i < 8; ++i) tokens.push_back(s.join("P" + std::to_string(i)));
     std::atomic<bool> stop{false};
     std::vector<std::vector<int>> acked(tokens.size());
+    std::mutex ackedLock;  // the clients add while the test reads the bests before the restart
     std::atomic<int> unavailable{0};
     std::atomic<bool> restarted{false};
     std::vector<std::atomic<int>> ackedAfter(tokens.size());
@@ -282,7 +284,10 @@ TEST(BoardLimits, AnAcknowledgedSubmitSurvivesRedisKilledAndTheServerRecoversAlo
                 if (!c->open()) c = std::make_unique<RawHttp>(s.server.port(), 1);
                 int status = c->request("POST", std::string(kStars) + "/scores",
                                        "{\"score\": " + std::to_string(score) + "}", tokens[t]);
-                if (status == 200) acked[t].push_back(score);
+                if (status == 200) {
+                    std::lock_guard<std::mutex> hold(ackedLock);
+                    acked[t].push_back(score);
+                }
                 if (status == 200 && restarted) ++ackedAfter[t];
                 if (status == 503) ++unavailable;
                 std::this_thread::sleep_for(std::chrono::milliseconds(status == 200 ? 1 : 5));
@@ -291,7 +296,10 @@ TEST(BoardLimits, AnAcknowledgedSubmitSurvivesRedisKilledAndTheServerRecoversAlo
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     s.redis.stop(SIGKILL);
     std::vector<int> bestBefore;
-    for (auto& a : acked) bestBefore.push_back(a.empty() ? 0 : a.back());
+    {
+        std::lock_guard<std::mutex> hold(ackedLock);
+        for (auto& a : acked) bestBefore.push_back(a.empty() ? 0 : a.back());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(s.redis.restart());
     auto back = Clock::now();

@@ -196,7 +196,8 @@ TEST(OnlineVersus, AChangedFighterTemplateIsADesyncBothSidesReport) {
     text.replace(at, 12, "\"health\": 27");
     std::ofstream(fighter) << text;
 
-    Pair p = playPair(stack, root / "run", "--seconds 20", "--seconds 20",
+    // A fixed delay bounds the frames between a checksum and its report.
+    Pair p = playPair(stack, root / "run", "--seconds 20 --input-delay 4", "--seconds 20 --input-delay 4",
                       RunOptions{}.withEnv("BRUNTHE_CONTENT='" + (root / "content").string() + "'"));
     for (const RunResult* r : {&p.one, &p.two}) {
         EXPECT_EQ(r->code, 4) << r->output;

@@ -72,20 +72,22 @@ std::string findContentFolder() {
 }  // namespace
 
 const std::string& Files::dataFolder() {
-    static std::string fallback;
+    // The environment is read on every call; each thread keeps its own copy,
+    // since background work (downloads, the loopback servers) asks too.
+    thread_local std::string fallback;
     if (!dataOverride().empty()) return dataOverride();
-    fallback = defaultDataFolder();  // the environment is read on every call
+    fallback = defaultDataFolder();
     return fallback;
 }
 
 void Files::setDataFolder(const std::string& dir) { dataOverride() = dir; }
 
 const std::string& Files::contentFolder() {
-    static std::string env, found;
     if (!contentOverride().empty()) return contentOverride();
+    thread_local std::string env;  // read on every call, into each thread's own copy
     env = envOr("BRUNTHE_CONTENT");
     if (!env.empty()) return env;
-    if (found.empty()) found = findContentFolder();  // the search runs once
+    static const std::string found = findContentFolder();  // the search runs once, whichever thread asks first
     return found;
 }
 
