@@ -8,25 +8,11 @@
 #include <string>
 
 #include "Lockstep.h"
+#include "ScriptedLink.h"
 
 using namespace brunthe;
 
-namespace {
-class FuzzLink : public RoomLink {
-public:
-    std::deque<WebSocketMessage> queue;
-    WebSocketLink::State state() const override { return WebSocketLink::State::Open; }
-    std::string closeReason() const override { return ""; }
-    void sendText(std::string) override {}
-    void sendBinary(std::string) override {}
-    bool poll(WebSocketMessage& out) override {
-        if (queue.empty()) return false;
-        out = std::move(queue.front());
-        queue.pop_front();
-        return true;
-    }
-};
-}  // namespace
+using FuzzLink = brunthe::test::ScriptedLink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzLink* link = nullptr;

@@ -1,4 +1,5 @@
 #include "Lockstep.h"
+#include "ScriptedLink.h"
 
 #include <gtest/gtest.h>
 
@@ -202,21 +203,7 @@ TEST(Lockstep, RefusalsEndInTheirOwnKeys) {
     }
 }
 
-// A link whose other side is the test: what arrives is whatever the test says.
-class ScriptedLink : public RoomLink {
-public:
-    std::vector<WebSocketMessage> queue;
-    WebSocketLink::State state() const override { return WebSocketLink::State::Open; }
-    std::string closeReason() const override { return ""; }
-    void sendText(std::string) override {}
-    void sendBinary(std::string) override {}
-    bool poll(WebSocketMessage& out) override {
-        if (queue.empty()) return false;
-        out = queue.front();
-        queue.erase(queue.begin());
-        return true;
-    }
-};
+using brunthe::test::ScriptedLink;
 
 TEST(Lockstep, MalformedMessagesFromTheOtherSideEndAsANetworkFault) {
     const std::string room = R"({"t": "room", "code": "ABCDEF", "side": 1, "build": "native-test", "received": 0})";
