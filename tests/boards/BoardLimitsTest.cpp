@@ -230,7 +230,8 @@ TEST(BoardLimits, ASubmitRefusedWhileRedisIsFrozenIsNotOnTheBoardAfterwards) {
 
     s.redis.pause();
     // Sent before the server could know: no answer (its outcome is unknown), never a 503.
-    RawHttp first(s.server.port(), 0.4);
+    // The client waits long enough for the server to have read it on a busy machine.
+    RawHttp first(s.server.port(), 1.5);
     EXPECT_EQ(first.request("POST", std::string(kStars) + "/scores", R"({"score": 20})", ann), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Redis is late with a reply now: nothing more is sent, and refusals come at once.
